@@ -1,6 +1,7 @@
 #include "central.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -59,12 +60,15 @@ template <typename Record> struct name_index {
 static name_index<catagory> CHOICE_INDEX;
 static name_index<group> GROUP_INDEX;
 
-catagory *GetCatStruct(const char *name) {
-    return CHOICE_INDEX.find(CATS, name);
-}
+catagory *GetCatStruct(const char *name) { return CHOICE_INDEX.find(CATS, name); }
 
-group *GetGroupStruct(const char *name) {
-    return GROUP_INDEX.find(GROUPS, name);
+group *GetGroupStruct(const char *name) { return GROUP_INDEX.find(GROUPS, name); }
+
+catagory *GetGroupChoice(const char *group, const char *name) {
+    if (!group || !name) return nullptr;
+    for (catagory *C = &CATS; C; C = C->next)
+        if (C->name && strcmp(C->group, group) == 0 && strcmp(C->name, name) == 0) return C;
+    return nullptr;
 }
 
 void StoreSetting(group *record, const char *setting) {

@@ -51,6 +51,10 @@ const char *GetSetting(const char *group);
 catagory *GetCatStruct(const char *name);
 group *GetGroupStruct(const char *name);
 
+// The group's own choice of that name. Choice names may repeat across groups, so a
+// lookup across all groups could find another group's choice.
+catagory *GetGroupChoice(const char *group, const char *name);
+
 // Replaces a group's setting with a copy of `setting`, releasing the old copy.
 void StoreSetting(group *record, const char *setting);
 

@@ -98,10 +98,6 @@ static gboolean on_scroll(GtkWidget *combo, GdkEvent *, gpointer) {
 static void on_readme(GtkButton *, gpointer) { myexit(0); }
 static void on_exit_button(GtkButton *, gpointer) { myexitnoreadme(0); }
 
-static bool in_group(const catagory *choice, const char *group_name) {
-    return choice->name && strcmp(choice->group, group_name) == 0;
-}
-
 // A group's drop-down, empty until the walk over the choices fills it.
 struct choice_menu {
     group *G;
@@ -211,25 +207,13 @@ void ShowMain() {
 
 // ---- picks and exits -----------------------------------------------------------------
 
-// The group's own choice named by its setting. Looking the name up across all groups
-// could find another group's choice of the same name and rewrite that group's lines.
-static catagory *current_choice(const char *group_name, const char *setting) {
-    if (!setting) return nullptr;
-    for (catagory *C = &CATS; C; C = C->next)
-        if (in_group(C, group_name) && strcmp(C->name, setting) == 0) return C;
-    return nullptr;
-}
-
 void ClickButton(GtkWidget *w, catagory *CUR) {
     (void)w;
     group *NEW = GetGroupStruct(CUR->group);
     if (!NEW) return;
-    catagory *OLD = current_choice(CUR->group, NEW->setting);
-    if (OLD == CUR) return;
+    if (GetGroupChoice(CUR->group, NEW->setting) == CUR) return;
     StoreSetting(NEW, CUR->name);
-    // Without a current choice there is nothing to comment out.
-    if (OLD) DisableSetting(OLD->name, OLD->group);
-    EnableSetting(CUR->name, CUR->group);
+    PickChoice(CUR->group, CUR->name);
 }
 
 void myexit(int exitval) {

@@ -14,17 +14,13 @@
 
 #include "central.h"
 #include "general.h"
+#include "report.h"
 
 bool origconfig = false;
 
 // Both readers take a line in reads of at most 1023 characters; a longer line arrives
 // in pieces, and each piece is judged as a line of its own.
 static const int LINE_READ_LIMIT = 1024;
-
-[[noreturn]] static void fatal(const char *format, const char *argument) {
-    fprintf(stderr, format, argument);
-    exit(-1);
-}
 
 static FILE *open_here_or_installed(const char *name, bool *fell_back) {
     FILE *fp = fopen(name, "r");
@@ -62,9 +58,9 @@ static const string_key STRING_KEYS[] = {
 static void store_string(const string_key &key, const char *parm, found_flags &found) {
     char *&field = CONFIG.*key.field;
     if (field) {
-        fputs(key.duplicate, stderr);
+        report("%s", key.duplicate);
     } else if (*parm == '\0') {
-        fputs(key.missing, stderr);
+        report("%s", key.missing);
     } else {
         field = NewString(parm);
         found.*key.found = true;
@@ -73,15 +69,15 @@ static void store_string(const string_key &key, const char *parm, found_flags &f
 
 static void store_columns(const char *parm, found_flags &found) {
     if (CONFIG.columns > 0) {
-        fputs("Duplicate columns in config file\n", stderr);
+        report("Duplicate columns in config file\n");
     } else if (*parm == '\0') {
-        fputs("Missing parameter for columns in config file\n", stderr);
+        report("Missing parameter for columns in config file\n");
     } else {
         CONFIG.columns = atoi(parm);
         if (CONFIG.columns != 0)
             found.got_column = true;
         else
-            fputs("Invalid parameter for column in config file\n", stderr);
+            report("Invalid parameter for column in config file\n");
     }
 }
 
@@ -90,37 +86,34 @@ static void handle_setting(const char *key, const char *parm, found_flags &found
         if (strcmp(key, candidate.key) == 0) return store_string(candidate, parm, found);
     }
     if (strcmp(key, "columns") == 0) return store_columns(parm, found);
-    fprintf(stderr, "Unknown line in config file: %s %s\n", key, parm);
+    report("Unknown line in config file: %s %s\n", key, parm);
 }
 
 static void apply_defaults(const found_flags &found) {
     if (!found.got_name) {
-        fputs("Unable to find name of program. Using default (Application)\n", stderr);
+        report("Unable to find name of program. Using default (Application)\n");
         CONFIG.program_name = NewString("Application");
     }
     if (!found.got_config) {
-        fputs("Fatal Error. Name of config file not found. What can I do without a config file "
-              "to modify?\n",
-              stderr);
-        fputs("To specify a config file, edit setup.config and add the following line (without "
-              "the <>):\n",
-              stderr);
-        fputs("config_file <Name of config file>\n", stderr);
-        exit(-1);
+        report_fatal("Fatal Error. Name of config file not found. What can I do without a config "
+                     "file to modify?\n"
+                     "To specify a config file, edit setup.config and add the following line "
+                     "(without the <>):\n"
+                     "config_file <Name of config file>\n");
     }
     if (!found.got_temp) {
-        fputs("Unable to find name of temporary file. Using default (config.temp)\n", stderr);
+        report("Unable to find name of temporary file. Using default (config.temp)\n");
         CONFIG.temp_file = NewString("config.temp");
     }
     if (!found.got_column) {
-        fputs("Unable to find number of columns. Using default (3)\n", stderr);
+        report("Unable to find number of columns. Using default (3)\n");
         CONFIG.columns = 3;
     }
 }
 
 void LoadMainConfig() {
     FilePtr fp(open_here_or_installed("setup.config", nullptr));
-    if (!fp) fatal("Unable to read from %s\n", "setup.config");
+    if (!fp) report_fatal("Unable to read from %s\n", "setup.config");
 
     found_flags found;
     char line[LINE_READ_LIMIT + 1];
@@ -147,8 +140,7 @@ void ClearMainConfig() {
 static void *new_record(size_t size) {
     void *record = calloc(1, size);
     if (!record) {
-        fputs("Out of memory\n", stderr);
-        exit(-1);
+        report_fatal("Out of memory\n");
     }
     return record;
 }
@@ -202,19 +194,28 @@ static char *directive_of(char *line) {
     return text + 1;
 }
 
-void LoadConfig() {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
-    if (!fp) fatal("Unable to read from %s\n", CONFIG.config_file);
-
-    group *G_CURRENT = tail_of(&GROUPS);
-    catagory *C_CURRENT = tail_of(&CATS);
+// Calls `take` with the keyword and the rest of each directive line of the header, in
+// order, up to "#endheader".
+template <typename Take> static void for_each_directive(FILE *fp, Take take) {
     char line[LINE_READ_LIMIT + 1];
-    while (fgets(line, LINE_READ_LIMIT, fp.get())) {
+    while (fgets(line, LINE_READ_LIMIT, fp)) {
         char *keyword = directive_of(line);
         if (!keyword) continue;
         chomp(keyword);
         char *rest = next_parm(keyword);
         if (!rest) continue;
+        if (strcmp(keyword, "endheader") == 0) return;
+        take(keyword, rest);
+    }
+}
+
+void LoadConfig() {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+
+    group *G_CURRENT = tail_of(&GROUPS);
+    catagory *C_CURRENT = tail_of(&CATS);
+    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
         if (strcmp(keyword, "groups") == 0) {
             read_groups(rest, G_CURRENT);
         } else if (strcmp(keyword, "cat") == 0) {
@@ -223,10 +224,27 @@ void LoadConfig() {
             read_word_and_value(rest, SetGroup);
         } else if (strcmp(keyword, "desc") == 0) {
             read_word_and_value(rest, SetInfo);
-        } else if (strcmp(keyword, "endheader") == 0) {
-            return;
         }
-    }
+    });
+}
+
+// The group's setting as the header reader would store it from the file as it stands: the
+// value of the group's last set line that follows the group's declaration.
+static std::optional<std::string> read_setting(const char *group) {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    bool declared = false;
+    std::optional<std::string> setting;
+    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+        if (strcmp(keyword, "groups") == 0) {
+            for_each_word(rest, [&](char *word) { declared |= strcmp(word, group) == 0; });
+        } else if (strcmp(keyword, "set") == 0 && declared) {
+            read_word_and_value(rest, [&](char *name, char *value) {
+                if (strcmp(name, group) == 0) setting = value;
+            });
+        }
+    });
+    return setting;
 }
 
 // ---- replacing the game's file -------------------------------------------------------
@@ -471,14 +489,14 @@ static bool same_file(const struct stat &a, const struct stat &b) {
 static int open_regular_for_writing(const char *name, const struct stat &target) {
     struct stat st;
     if (stat(name, &st) == 0 && !S_ISREG(st.st_mode))
-        fatal("Unable to write to %s\n", CONFIG.temp_file);
+        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     // Not emptied here but cut to the new length at the end: writing over the pages of
     // the last pass costs less than freeing them and allocating new ones.
     unique_fd fd(open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return -1;
     // Checked again on the open file, in case the name changed hands after the stat.
     if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || same_file(st, target))
-        fatal("Unable to write to %s\n", CONFIG.temp_file);
+        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     int opened = fd.fd;
     fd.fd = -1;
     return opened;
@@ -488,13 +506,14 @@ static int open_regular_for_writing(const char *name, const struct stat &target)
 // which one it took.
 static int open_temp_for_writing(int target_fd, std::string &temp_name) {
     struct stat target;
-    if (fstat(target_fd, &target) != 0) fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (fstat(target_fd, &target) != 0)
+        report_fatal("Unable to read from %s\n", CONFIG.config_file);
     temp_name = CONFIG.temp_file;
     int fd = open_regular_for_writing(temp_name.c_str(), target);
     if (fd >= 0) return fd;
     temp_name = mangle_config(CONFIG.temp_file);
     fd = open_regular_for_writing(temp_name.c_str(), target);
-    if (fd < 0) fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (fd < 0) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return fd;
 }
 
@@ -507,7 +526,7 @@ struct temp_writer {
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
-    if (!write_all(wp.fd, data, size)) fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!write_all(wp.fd, data, size)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     wp.written += size;
 }
 
@@ -549,7 +568,7 @@ static bool read_more(line_reader &rp) {
     rp.begin = 0;
     if (rp.end == rp.buffer.size()) rp.buffer.resize(rp.buffer.size() * 2);
     ssize_t n = read_some(rp.fd, rp.buffer.data() + rp.end, rp.buffer.size() - rp.end);
-    if (n < 0) fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (n < 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
     rp.end += n;
     rp.at_end = n == 0;
     return !rp.at_end;
@@ -617,7 +636,8 @@ static off_t switch_file(switch_pass &pass, int rp_fd, int wp_fd) {
         switch_line(pass, last, wp.pending, cut);
     }
     flush(wp);
-    if (ftruncate(wp.fd, wp.written) != 0) fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (ftruncate(wp.fd, wp.written) != 0)
+        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return wp.written;
 }
 
@@ -625,10 +645,10 @@ static off_t switch_file(switch_pass &pass, int rp_fd, int wp_fd) {
 // number of bytes written and the name they were written under.
 static off_t write_temp(switch_pass &pass, std::string &temp_name) {
     unique_fd rp(open_to_read(CONFIG.config_file));
-    if (!rp) fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!rp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
     unique_fd wp(open_temp_for_writing(rp.fd, temp_name));
     off_t written = switch_file(pass, rp.fd, wp.fd);
-    if (!close_checked(wp)) fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return written;
 }
 
@@ -640,18 +660,29 @@ void Modconfig(int setting, char *name, char *group) {
     // Read back from the file just written: when the plain name could not be written,
     // a file of that name may still be readable, with some other text.
     unique_fd tp(open(temp_name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!tp) fatal("Unable to read from %s\n", CONFIG.temp_file);
+    if (!tp) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
     std::string target = origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
     switch (replace_contents(target, tp.fd, written)) {
     case replace_result::replaced:
         return;
     case replace_result::cannot_write:
-        fprintf(stderr, "Unable to write  to %s\n", CONFIG.config_file);
+        report("Unable to write  to %s\n", CONFIG.config_file);
         return;
     case replace_result::cannot_read:
-        fatal("Unable to read from %s\n", CONFIG.temp_file);
+        report_fatal("Unable to read from %s\n", CONFIG.temp_file);
     }
 }
 
 void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }
 void DisableSetting(char *name, char *group) { Modconfig(1, name, group); }
+
+pick_outcome PickChoice(const char *group, const char *choice) {
+    std::optional<std::string> current = read_setting(group);
+    catagory *old = current ? GetGroupChoice(group, current->c_str()) : nullptr;
+    if (old && strcmp(old->name, choice) == 0) return {pick_result::unchanged, current};
+    if (old) DisableSetting(old->name, old->group);
+    EnableSetting(const_cast<char *>(choice), const_cast<char *>(group));
+    std::optional<std::string> after = read_setting(group);
+    bool switched = after && *after == choice;
+    return {switched ? pick_result::switched : pick_result::write_failed, after};
+}

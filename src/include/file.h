@@ -3,6 +3,7 @@
 #ifndef SETUP_FILE_H
 #define SETUP_FILE_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,24 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
 void Modconfig(int setting, char *name, char *group);
 void EnableSetting(char *name, char *group);
 void DisableSetting(char *name, char *group);
+
+// What a pick did to the game's file.
+enum class pick_result {
+    unchanged,    // the file named the choice already; nothing was written
+    switched,     // the file holds the new choice
+    write_failed, // the write-back failed and was reported; the file keeps its old text
+};
+
+struct pick_outcome {
+    pick_result result;
+    // The group's setting as the file's header gives it afterwards; none without a set line.
+    std::optional<std::string> setting;
+};
+
+// The pick that the window and the command line make: the group's current choice, as the
+// file's header names it when the pick runs, is switched off and `choice` on, and the
+// group's set line names `choice`. Without a current choice of the group only `choice`
+// is switched on.
+pick_outcome PickChoice(const char *group, const char *choice);
 
 #endif

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "report.h"
+
 char *next_parm(char *string) {
     if (*string == '\0') return nullptr;
     char *space = strchr(string, ' ');
@@ -27,8 +29,7 @@ char *NewString(const char *string) {
     size_t size = strlen(string) + 1;
     char *copy = static_cast<char *>(malloc(size));
     if (!copy) {
-        fputs("Out of Memory\n", stderr);
-        exit(-1);
+        report_fatal("Out of Memory\n");
     }
     return static_cast<char *>(memcpy(copy, string, size));
 }

@@ -1,0 +1,43 @@
+#include "report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static message_sink SINK = nullptr;
+
+void set_message_sink(message_sink sink) { SINK = sink; }
+
+static std::string format_message(const char *format, va_list arguments) {
+    va_list copy;
+    va_copy(copy, arguments);
+    int size = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? size : 0, '\0');
+    if (size > 0) vsnprintf(text.data(), text.size() + 1, format, arguments);
+    return text;
+}
+
+static void deliver(const std::string &text, bool fatal) {
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+    if (SINK) SINK(text.c_str(), fatal);
+}
+
+void report(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_message(format, arguments);
+    va_end(arguments);
+    deliver(text, false);
+}
+
+void report_fatal(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_message(format, arguments);
+    va_end(arguments);
+    deliver(text, true);
+    exit(-1);
+}

@@ -1,0 +1,19 @@
+// Every message of the program goes through here: to standard error, byte for byte, and
+// to the window once the window has asked for them.
+#ifndef SETUP_REPORT_H
+#define SETUP_REPORT_H
+
+// Receives each message after it went to standard error. For a fatal message the process
+// ends with status 255 when the receiver returns, so a window can keep it on screen first.
+using message_sink = void (*)(const char *text, bool fatal);
+
+// Sends later messages to `sink` as well; null sends them to standard error alone.
+void set_message_sink(message_sink sink);
+
+// A message that the program goes on after.
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A message after which the program cannot go on: the process ends with status 255.
+[[noreturn]] void report_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+#endif
