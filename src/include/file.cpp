@@ -209,13 +209,10 @@ template <typename Take> static void for_each_directive(FILE *fp, Take take) {
     }
 }
 
-void LoadConfig() {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-
+static void read_header(FILE *fp) {
     group *G_CURRENT = tail_of(&GROUPS);
     catagory *C_CURRENT = tail_of(&CATS);
-    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+    for_each_directive(fp, [&](char *keyword, char *rest) {
         if (strcmp(keyword, "groups") == 0) {
             read_groups(rest, G_CURRENT);
         } else if (strcmp(keyword, "cat") == 0) {
@@ -226,6 +223,19 @@ void LoadConfig() {
             read_word_and_value(rest, SetInfo);
         }
     });
+}
+
+void LoadConfig() {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    read_header(fp.get());
+}
+
+bool ReloadConfig(const char *path) {
+    FilePtr fp(fopen(path, "r"));
+    if (!fp) return false;
+    read_header(fp.get());
+    return true;
 }
 
 // The group's setting as the header reader would store it from the file as it stands: the

@@ -16,6 +16,10 @@ void LoadMainConfig();
 // Reads the header of the game's configuration file into the catalogue.
 void LoadConfig();
 
+// Reads the header of the game's file at `path` into the catalogue, as LoadConfig does;
+// false, with nothing read, when the file cannot be opened.
+bool ReloadConfig(const char *path);
+
 // Releases CONFIG's strings and zeroes it, so that another settings file can be loaded.
 void ClearMainConfig();
 
