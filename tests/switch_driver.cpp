@@ -1,18 +1,30 @@
-// Runs switcher passes in a process of their own, so that tests can watch fatal ends,
-// resource limits, other users' rights and kills from outside.
+// Runs switcher passes and picks in a process of their own, so that tests can watch fatal
+// ends, resource limits, other users' rights, kills and rival instances from outside.
 //
 //   switch_driver WORKDIR INSTALLDIR CONFIG_FILE TEMP_FILE ORIGCONFIG ACTION NAME GROUP
 //
-// ACTION is "disable" or "enable" for one pass, or "toggle" for passes that disable and
-// enable NAME in turn until the process is killed.
+// ACTION is "disable" or "enable" for one pass, "toggle" for passes that disable and
+// enable NAME in turn until the process is killed, "pick" for the window's pick of NAME
+// in GROUP, or "picks" for picks of the comma-separated choices in NAME in turn until the
+// process is killed. A pick ends with status 1 when the game's file was not written.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "central.h"
 #include "file.h"
 #include "general.h"
+
+static std::vector<std::string> split_at_commas(const std::string &list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(list.substr(start, comma - start));
+    names.push_back(list.substr(start));
+    return names;
+}
 
 int main(int argc, char **argv) {
     if (argc != 9 || chdir(argv[1]) != 0) {
@@ -28,12 +40,18 @@ int main(int argc, char **argv) {
     std::string action = argv[6];
     char *name = argv[7];
     char *group = argv[8];
+    int status = 0;
     if (action == "disable") DisableSetting(name, group);
     if (action == "enable") EnableSetting(name, group);
     while (action == "toggle") {
         DisableSetting(name, group);
         EnableSetting(name, group);
     }
+    if (action == "pick" || action == "picks") LoadConfig();
+    if (action == "pick" && PickChoice(group, name).result == pick_result::write_failed) status = 1;
+    for (std::vector<std::string> names = split_at_commas(name); action == "picks";)
+        for (const std::string &choice : names) PickChoice(group, choice.c_str());
+    ClearCatalogue();
     ClearMainConfig();
-    return 0;
+    return status;
 }

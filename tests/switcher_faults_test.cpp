@@ -1,154 +1,23 @@
 // Real faults around a switcher pass: devices as the temporary file, full disks, files and
 // directories that the user may not write, links, and kills in the middle of a pass. Each
 // pass runs in a driver process, so that fatal ends, limits and kills stay out of here.
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "run_program.h"
-#include "test_support.h"
+#include "driver_support.h"
 
 namespace {
 
-const char BEFORE[] = "#set G A\n<!-- #A -->\na\n<!-- #end -->\n";
-const char AFTER[] = "#set G none\n<!-- #A\na\n#end -->\n";
-
-// The user that the permission cases run as: file modes mean nothing to root.
-const uid_t NOBODY = 65534;
-
-struct Limits {
-    bool unprivileged = false;
-    rlim_t file_size = RLIM_INFINITY;
-};
-
-// Runs in the forked child: limits, the user, then the driver.
-[[noreturn]] void ExecDriver(const std::string &driver, std::vector<std::string> args,
-                             const Limits &limits, int stderr_fd) {
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(stderr_fd, 2);
-    // A regression must fail its writes, not fill the disk or hang the suite.
-    rlimit size{limits.file_size, limits.file_size};
-    setrlimit(RLIMIT_FSIZE, &size);
-    signal(SIGXFSZ, SIG_IGN);
-    alarm(20);
-    if (limits.unprivileged &&
-        (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
-         setresuid(NOBODY, NOBODY, NOBODY) != 0))
-        _exit(126);
-    std::vector<char *> argv{const_cast<char *>(driver.c_str())};
-    for (std::string &arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(driver.c_str(), argv.data());
-    _exit(127);
-}
-
-pid_t StartDriver(const std::string &driver, const std::vector<std::string> &args,
-                  const Limits &limits, int *stderr_read) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        ExecDriver(driver, args, limits, fds[1]);
-    }
-    close(fds[1]);
-    *stderr_read = fds[0];
-    return pid;
-}
-
-ProgramResult FinishDriver(pid_t pid, int stderr_read) {
-    ProgramResult result{-1, ""};
-    char buffer[4096];
-    for (ssize_t n; (n = read(stderr_read, buffer, sizeof buffer)) > 0;)
-        result.stderr_text.append(buffer, n);
-    close(stderr_read);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-std::vector<std::string> DirectoryEntries(const std::string &path) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(path.c_str());
-    while (dirent *entry = dir ? readdir(dir) : nullptr)
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.push_back(entry->d_name);
-    if (dir) closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t ModeOf(const std::string &path) {
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st.st_mode;
-}
-
-// A working directory with the target and the temporary file, all open to other users
-// so that the driver can run as one of them.
-class SwitcherFaultTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        chmod(root.path().c_str(), 0755);
-        Directory(work, 0755);
-        Directory(other, 0755);
-        write_file(target, BEFORE);
-        // A copy of the driver that every user may run, wherever the build tree lies.
-        write_file(driver, read_file(SWITCH_DRIVER));
-        chmod(driver.c_str(), 0755);
-    }
-    void TearDown() override { chmod(work.c_str(), 0755); }
-    void Directory(const std::string &path, mode_t mode) {
-        mkdir(path.c_str(), mode);
-        chmod(path.c_str(), mode);
-    }
-    // Hands a file or directory to the user that the permission cases run as.
-    void GiveToRunner(const std::string &path) {
-        if (geteuid() == 0) {
-            ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0) << path;
-        }
-    }
-    std::vector<std::string> Args(const char *action) {
-        return {work, install, config_file, temp_file, "0", action, "A", "G"};
-    }
-    ProgramResult Run(const char *action = "disable", Limits limits = {}) {
-        int stderr_read;
-        pid_t pid = StartDriver(driver, Args(action), limits, &stderr_read);
-        return FinishDriver(pid, stderr_read);
-    }
-    ProgramResult RunAsUser(const char *action = "disable") {
-        Limits limits;
-        limits.unprivileged = geteuid() == 0;
-        return Run(action, limits);
-    }
-
-    TempDir root;
-    std::string driver = root / "switch_driver";
-    std::string work = root / "work";
-    std::string other = root / "other";
-    std::string target = work + "/game.conf";
-    std::string temp = other + "/config.temp";
-    std::string config_file = target;
-    std::string temp_file = temp;
-    std::string install = root.path();
-};
-
 TEST_F(SwitcherFaultTest, TemporaryFileThatIsNoRegularFileOrIsTheTargetIsRefusedBeforeAnyWrite) {
+    // No fallback either: the installation directory does not exist.
+    install = root / "nowhere";
     mkfifo((work + "/fifo").c_str(), 0644);
     mkdir((work + "/subdir").c_str(), 0755);
     symlink("game.conf", (work + "/link").c_str());

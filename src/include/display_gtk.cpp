@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "file.h"
+#include "messages_gtk.h"
+#include "watch_gtk.h"
 
 static GtkWidget *window;
 static GtkWidget *main_vbox;
+// The first child of main_vbox: the notice and, below it, the message area.
+static GtkWidget *top_box;
 
 // Names and descriptions come from the game's file as raw bytes, but the toolkit only
 // displays UTF-8: it gets a repaired copy, while the catalogue and the file keep the bytes.
@@ -35,8 +39,9 @@ static GtkWidget *new_label(const char *text) {
 
 // ---- the window ----------------------------------------------------------------------
 
-// Every pick is written when it is made, so closing loses nothing.
-[[noreturn]] static void close_window() { exit(0); }
+// Every pick is written when it is made, so closing loses nothing. Closing while a message
+// that ends the program is on screen ends it as dismissing the message would.
+[[noreturn]] static void close_window() { exit(EndingWithMessage() ? 255 : 0); }
 static void on_destroy(GtkWidget *, gpointer) { close_window(); }
 static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer) { close_window(); }
 
@@ -62,12 +67,16 @@ void InitGraphics(int *argc, char ***argv) {
     gtk_container_set_border_width(GTK_CONTAINER(main_vbox), 1);
     gtk_container_add(GTK_CONTAINER(window), main_vbox);
 
+    top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    pack(main_vbox, top_box);
+    gtk_widget_show(top_box);
     GtkWidget *notice = gtk_label_new(static_text);
-    pack(main_vbox, notice);
+    pack(top_box, notice);
     gtk_widget_show(notice);
     gtk_widget_show(main_vbox);
     gtk_widget_realize(window);
     gtk_widget_show(window);
+    ShowMessagesIn(window, top_box);
 }
 
 // ---- the choice panel ----------------------------------------------------------------
@@ -109,6 +118,7 @@ static GtkWidget *new_choice_menu() {
     g_object_set_data_full(G_OBJECT(combo), CHOICES_KEY, g_ptr_array_new(),
                            reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), nullptr);
     return combo;
 }
 
@@ -134,8 +144,9 @@ static void fill_menus(const std::vector<choice_menu> &menus) {
 }
 
 // Shows the group's current choice. A setting that names none of its choices shows no
-// item, so that every item can be picked. Set before "changed" is connected: in GTK 3
-// this emits it too, and only a user's pick may rewrite the file.
+// item, so that every item can be picked. In GTK 3 setting the item emits "changed" too,
+// and only a user's pick may rewrite the file; an item already shown is left alone, so
+// that nothing flickers.
 static void show_current_choice(const choice_menu &menu) {
     GPtrArray *choices = choices_of(menu.combo);
     int shown = -1;
@@ -143,8 +154,18 @@ static void show_current_choice(const choice_menu &menu) {
         auto *C = static_cast<catagory *>(g_ptr_array_index(choices, i));
         if (strcmp(C->name, menu.G->setting) == 0) shown = i;
     }
-    gtk_combo_box_set_active(GTK_COMBO_BOX(menu.combo), shown);
-    g_signal_connect(menu.combo, "changed", G_CALLBACK(on_pick), nullptr);
+    GtkComboBox *combo = GTK_COMBO_BOX(menu.combo);
+    if (gtk_combo_box_get_active(combo) == shown) return;
+    g_signal_handlers_block_by_func(combo, reinterpret_cast<gpointer>(on_pick), nullptr);
+    gtk_combo_box_set_active(combo, shown);
+    g_signal_handlers_unblock_by_func(combo, reinterpret_cast<gpointer>(on_pick), nullptr);
+}
+
+// The drop-downs of the panel as it stands, one per group cell.
+static std::vector<choice_menu> MENUS;
+
+void ShowSettings() {
+    for (const choice_menu &menu : MENUS) show_current_choice(menu);
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
@@ -179,11 +200,10 @@ void FillMainWindow() {
     // which leaves every group in one row.
     int column = 1;
     GtkWidget *hbox = nullptr;
-    std::vector<choice_menu> menus;
     for (group *G = &GROUPS; G; G = G->next) {
         if (!G->name) continue;
         if (column == 1) hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-        pack(hbox, new_group_cell(G, menus));
+        pack(hbox, new_group_cell(G, MENUS));
         if (column == CONFIG.columns) {
             add_to_main_vbox(hbox);
             column = 0;
@@ -191,29 +211,70 @@ void FillMainWindow() {
         ++column;
     }
     if (column != 1) add_to_main_vbox(hbox);
-    fill_menus(menus);
-    for (const choice_menu &menu : menus) show_current_choice(menu);
+    fill_menus(MENUS);
+    ShowSettings();
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     add_button(buttons, "Save Settings And View Readme", G_CALLBACK(on_readme));
     add_button(buttons, "Save Settings and Exit", G_CALLBACK(on_exit_button));
     add_to_main_vbox(buttons);
+    WarnAboutSharedChoices();
+}
+
+void ClearPanel() {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(main_vbox));
+    for (GList *child = children; child; child = child->next)
+        if (child->data != top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
+    g_list_free(children);
+    MENUS.clear();
 }
 
 void ShowMain() {
     FillMainWindow();
+    WatchGameFile();
     gtk_main();
 }
 
 // ---- picks and exits -----------------------------------------------------------------
 
+static void store_outcome(group *G, const pick_outcome &outcome) {
+    if (outcome.setting) {
+        StoreSetting(G, outcome.setting->c_str());
+    } else {
+        free(G->setting);
+        G->setting = nullptr;
+    }
+}
+
+// What a failed pick left, in words that tell the user what to do about it.
+static std::string failed_pick_text(const group *G) {
+    std::string text;
+    as_utf8(G->name, [&](const gchar *name) {
+        const catagory *kept = GetGroupChoice(G->name, G->setting);
+        if (!kept) {
+            text = std::string("The game file now names no choice for ") + name + ".";
+            return;
+        }
+        as_utf8(GetInfo(kept->name), [&](const gchar *choice) {
+            text = std::string("The game file keeps \"") + choice + "\" for " + name +
+                   ", and the window shows it.";
+        });
+    });
+    return text + " Make room on its disk or make it writable, then pick again.";
+}
+
 void ClickButton(GtkWidget *w, catagory *CUR) {
     (void)w;
-    group *NEW = GetGroupStruct(CUR->group);
-    if (!NEW) return;
-    if (GetGroupChoice(CUR->group, NEW->setting) == CUR) return;
-    StoreSetting(NEW, CUR->name);
-    PickChoice(CUR->group, CUR->name);
+    group *G = GetGroupStruct(CUR->group);
+    if (!G) return;
+    // The file decides which choice is switched off, and what the window shows afterwards.
+    pick_outcome outcome = PickChoice(CUR->group, CUR->name);
+    store_outcome(G, outcome);
+    ShowSettings();
+    if (outcome.result == pick_result::write_failed)
+        ShowError(failed_pick_text(G));
+    else
+        ClearErrors();
 }
 
 void myexit(int exitval) {

@@ -14,7 +14,14 @@ void FillMainWindow();
 // Fills the window, then runs the main loop for good.
 void ShowMain();
 
-// Switches the picked choice's group to it and rewrites the game's file at once.
+// Sets every drop-down to its group's setting, without rewriting the file.
+void ShowSettings();
+
+// Removes the groups' rows and the exit buttons, before the catalogue they show goes.
+void ClearPanel();
+
+// Switches the picked choice's group to it and rewrites the game's file at once; then the
+// drop-down shows the choice that the file holds, and a failure is shown in the window.
 void ClickButton(GtkWidget *w, catagory *CUR);
 
 // The readme button: replaces the process with the pager on the readme.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "central.h"
 #include "general.h"
+#include "replace.h"
 #include "report.h"
 
 bool origconfig = false;
@@ -257,149 +259,6 @@ static std::optional<std::string> read_setting(const char *group) {
     return setting;
 }
 
-// ---- replacing the game's file -------------------------------------------------------
-
-enum class replace_result {
-    replaced,     // the target holds the new text
-    cannot_write, // the target keeps its old text
-    cannot_read,  // the source ended early or failed; the target keeps its old text
-};
-
-static const size_t COPY_CHUNK = 128 * 1024;
-
-// Copies exactly `size` bytes through a buffer; a source that ends before is a read
-// failure.
-static replace_result copy_through_buffer(int source, int destination, off_t size) {
-    std::vector<char> buffer(COPY_CHUNK);
-    while (size > 0) {
-        size_t want = size < off_t(COPY_CHUNK) ? size_t(size) : COPY_CHUNK;
-        ssize_t n = read_some(source, buffer.data(), want);
-        if (n <= 0) return replace_result::cannot_read;
-        if (!write_all(destination, buffer.data(), n)) return replace_result::cannot_write;
-        size -= n;
-    }
-    return replace_result::replaced;
-}
-
-static bool lacks_room(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-// Copies exactly `size` bytes, inside the kernel where it can, and starts writing each
-// stretch to disk at once so that the final flush has little left to wait for. An early
-// end and errors that do not plainly mean a full disk are left to the buffered copy to
-// sort out: some filesystems answer the in-kernel copy with nothing, and only the
-// buffered copy can tell a failed read from a failed write.
-static replace_result copy_exactly(int source, int destination, off_t size) {
-    const size_t STRETCH = 8 << 20;
-    off_t done = 0;
-    while (done < size) {
-        size_t want = size - done < off_t(STRETCH) ? size_t(size - done) : STRETCH;
-        ssize_t n = copy_file_range(source, nullptr, destination, nullptr, want, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && lacks_room(errno)) return replace_result::cannot_write;
-        if (n <= 0) break;
-        sync_file_range(destination, done, n, SYNC_FILE_RANGE_WRITE);
-        done += n;
-    }
-    return copy_through_buffer(source, destination, size - done);
-}
-
-// The file that `target` finally names: links followed, so that they stay links. A
-// target that does not exist yet is created under its own name.
-static std::string resolve(const std::string &target) {
-    char resolved[PATH_MAX];
-    return realpath(target.c_str(), resolved) ? resolved : target;
-}
-
-static std::string directory_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A hidden name beside `path` for the file that will take its place.
-static std::string new_file_template(const std::string &path) {
-    size_t base = path.rfind('/') + 1; // 0 when there is no slash
-    return path.substr(0, base) + "." + path.substr(base) + ".new-XXXXXX";
-}
-
-// The mode a newly created file gets from the process's umask.
-static mode_t default_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Makes the rename durable; the new text is already in place when this fails, so a
-// failure here is no reason to report the replacement as failed.
-static void flush_directory(const std::string &directory) {
-    unique_fd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) fsync(dir.fd);
-}
-
-// Gives the new file the old one's owner and mode. Only root may give a file away, so a
-// refused change of owner is no failure; the mode comes last because a change of owner
-// clears the set-id bits.
-static bool take_attributes(int fd, const struct stat *old) {
-    if (!old) return fchmod(fd, default_mode()) == 0;
-    if (fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) return false;
-    return fchmod(fd, old->st_mode & 07777) == 0;
-}
-
-// A filesystem that cannot flush to disk (EINVAL) has nothing more to do.
-static bool flush_to_disk(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
-
-static replace_result write_new_file(int source, off_t size, const struct stat *old,
-                                     unique_fd &fd) {
-    if (!take_attributes(fd.fd, old)) return replace_result::cannot_write;
-    replace_result copied = copy_exactly(source, fd.fd, size);
-    if (copied != replace_result::replaced) return copied;
-    if (!flush_to_disk(fd.fd) || !close_checked(fd)) return replace_result::cannot_write;
-    return replace_result::replaced;
-}
-
-// The fallback for a directory that refuses new files: the target is rewritten where it
-// stands. Not atomic, but the only way left to honour the pick.
-static replace_result rewrite_in_place(const std::string &path, int source, off_t size) {
-    unique_fd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!fd) return replace_result::cannot_write;
-    replace_result copied = copy_exactly(source, fd.fd, size);
-    if (copied != replace_result::replaced) return copied;
-    if (ftruncate(fd.fd, size) != 0 || !flush_to_disk(fd.fd) || !close_checked(fd))
-        return replace_result::cannot_write;
-    return replace_result::replaced;
-}
-
-static bool refuses_new_files(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
-}
-
-// Gives `target` the next `size` bytes of `source` as its new text. A symbolic link is
-// followed and stays; the file keeps its permission bits and, where allowed, its owner.
-// A target that the user may not write is left alone.
-static replace_result replace_contents(const std::string &target, int source, off_t size) {
-    std::string path = resolve(target);
-    struct stat old;
-    bool exists = stat(path.c_str(), &old) == 0;
-    if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return replace_result::cannot_write;
-
-    std::string name = new_file_template(path);
-    unique_fd fd(mkostemp(name.data(), O_CLOEXEC));
-    if (!fd) {
-        if (exists && refuses_new_files(errno)) return rewrite_in_place(path, source, size);
-        return replace_result::cannot_write;
-    }
-    replace_result written = write_new_file(source, size, exists ? &old : nullptr, fd);
-    if (written == replace_result::replaced && rename(name.c_str(), path.c_str()) != 0)
-        written = replace_result::cannot_write;
-    if (written != replace_result::replaced) {
-        unlink(name.c_str());
-        return written;
-    }
-    flush_directory(directory_of(path));
-    return replace_result::replaced;
-}
-
 // ---- the setting switcher -------------------------------------------------------------
 
 static bool is_keyword_line(std::string_view W) {
@@ -480,6 +339,24 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
     switch_line(pass, line, out, cut);
 }
 
+// The passes that one rewrite of the file makes: one, or a pick's two. Each pass turns a
+// line into exactly one line, so a line goes through them all before the next is read,
+// and the file is read and replaced once.
+struct pass_chain {
+    switch_pass passes[2];
+    int count;
+    std::string cut;     // where the marker helpers cut, reused for every line
+    std::string between; // a line as the first pass wrote it, for the second
+};
+
+static void switch_line_through(pass_chain &chain, std::string_view line, std::string &out) {
+    if (chain.count == 1) return switch_line(chain.passes[0], line, out, chain.cut);
+    chain.between.clear();
+    switch_line(chain.passes[0], line, chain.between, chain.cut);
+    chain.between.pop_back(); // its line end
+    switch_line(chain.passes[1], chain.between, out, chain.cut);
+}
+
 // Reads and writes go in chunks of this size; a line longer than one chunk makes the
 // input buffer grow to hold it whole.
 static const size_t CHUNK = 64 * 1024;
@@ -493,50 +370,57 @@ static bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A temporary file that is a device or a pipe would swallow the text or never end when
-// read back, so only a regular file, or a name that does not exist yet, is taken; and
-// never the target itself, which writing would destroy before it is read.
-static int open_regular_for_writing(const char *name, const struct stat &target) {
+// Whether a temporary file, once open, is one that only this pass writes: a regular file
+// of this user's that nobody else may write to, and not the game's file, which writing
+// would destroy before it is read. A device or a pipe would swallow the text or never end
+// when read back, and another user's file could change under the pass.
+static bool is_own_private_file(int fd, const struct stat &game) {
     struct stat st;
-    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode))
-        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
-    // Not emptied here but cut to the new length at the end: writing over the pages of
-    // the last pass costs less than freeing them and allocating new ones.
-    unique_fd fd(open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd) return -1;
-    // Checked again on the open file, in case the name changed hands after the stat.
-    if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || same_file(st, target))
-        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
-    int opened = fd.fd;
-    fd.fd = -1;
-    return opened;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+           only_owner_may_write(st) && !same_file(st, game);
 }
 
-// Opens the temporary file under its plain name or else its fallback path, and tells
-// which one it took.
-static int open_temp_for_writing(int target_fd, std::string &temp_name) {
-    struct stat target;
-    if (fstat(target_fd, &target) != 0)
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    temp_name = CONFIG.temp_file;
-    int fd = open_regular_for_writing(temp_name.c_str(), target);
-    if (fd >= 0) return fd;
-    temp_name = mangle_config(CONFIG.temp_file);
-    fd = open_regular_for_writing(temp_name.c_str(), target);
-    if (fd < 0) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+// Opens the temporary file for this pass alone: never through a symbolic link, and never
+// a device, which merely opening can start. A new one gets no permission bits that the
+// game's file lacks, and an old one loses them.
+static unique_fd open_private_for_writing(const char *name, const struct stat &game) {
+    struct stat st;
+    if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
+    mode_t game_bits = game.st_mode & 0666;
+    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, game_bits));
+    if (!fd || !is_own_private_file(fd.fd, game)) return unique_fd();
+    if (fstat(fd.fd, &st) == 0 && (st.st_mode & 0777 & ~game_bits) != 0)
+        fchmod(fd.fd, st.st_mode & 07777 & ~(0777 & ~game_bits));
     return fd;
 }
 
-// Collects the rewritten text and hands it to the temporary file in large writes,
-// counting what has been written so that the copy back moves exactly that.
+// Opens the temporary file under its plain name or else its fallback path, and holds it
+// for this pass: another instance switching another file through the same temporary
+// file waits. Not emptied here but cut to the new length at the end: writing over the
+// pages of the last pass costs less than freeing them and allocating new ones.
+static unique_fd open_temp_for_writing(int game_fd) {
+    struct stat game;
+    if (fstat(game_fd, &game) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    unique_fd fd = open_private_for_writing(CONFIG.temp_file, game);
+    if (!fd) fd = open_private_for_writing(mangle_config(CONFIG.temp_file).c_str(), game);
+    if (!fd) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
+    return fd;
+}
+
+// Collects the rewritten text and hands it in large writes to the temporary file and to
+// the file that will replace the game's, counting what has been written so that the
+// rewrite in place copies exactly that.
 struct temp_writer {
     int fd;
+    replacement &next;
     std::string pending;
     off_t written = 0;
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
     if (!write_all(wp.fd, data, size)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    write_replacement(wp.next, data, size);
     wp.written += size;
 }
 
@@ -610,9 +494,9 @@ static const char *next_event(const char *p, const char *stop) {
     return at;
 }
 
-// Runs the complete lines in [begin, end) through the switcher. Only the lines that hold
+// Runs the complete lines in [begin, end) through the passes. Only the lines that hold
 // an event are taken apart; the stretches between them are copied in one piece.
-static void switch_lines(switch_pass &pass, line_reader &rp, temp_writer &wp, std::string &cut) {
+static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     const char *p = rp.buffer.data() + rp.begin;
     const char *stop = rp.buffer.data() + rp.end;
     const char *run = p;
@@ -622,7 +506,7 @@ static void switch_lines(switch_pass &pass, line_reader &rp, temp_writer &wp, st
         auto before = static_cast<const char *>(memrchr(p, '\n', event - p));
         const char *line = before ? before + 1 : p;
         put_unchanged(wp, run, line - run);
-        switch_line(pass, std::string_view(line, nl - line), wp.pending, cut);
+        switch_line_through(chain, std::string_view(line, nl - line), wp.pending);
         flush_when_full(wp);
         p = run = nl + 1;
     }
@@ -633,17 +517,17 @@ static void switch_lines(switch_pass &pass, line_reader &rp, temp_writer &wp, st
     rp.begin = unfinished - rp.buffer.data();
 }
 
-// Rewrites the whole target into the temporary file; returns the number of bytes written.
-static off_t switch_file(switch_pass &pass, int rp_fd, int wp_fd) {
+// Rewrites the whole target into the temporary file and the replacement; returns the
+// number of bytes written.
+static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &next) {
     line_reader rp{rp_fd};
-    temp_writer wp{wp_fd, {}, 0};
+    temp_writer wp{wp_fd, next, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
-    std::string cut;
-    while (read_more(rp)) switch_lines(pass, rp, wp, cut);
+    while (read_more(rp)) switch_lines(chain, rp, wp);
     // A last line without a line end gets one.
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
-        switch_line(pass, last, wp.pending, cut);
+        switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
     if (ftruncate(wp.fd, wp.written) != 0)
@@ -651,48 +535,56 @@ static off_t switch_file(switch_pass &pass, int rp_fd, int wp_fd) {
     return wp.written;
 }
 
-// The first half of a pass: the target, rewritten, into the temporary file. Returns the
-// number of bytes written and the name they were written under.
-static off_t write_temp(switch_pass &pass, std::string &temp_name) {
-    unique_fd rp(open_to_read(CONFIG.config_file));
-    if (!rp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    unique_fd wp(open_temp_for_writing(rp.fd, temp_name));
-    off_t written = switch_file(pass, rp.fd, wp.fd);
-    if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
-    return written;
+// The file that the game's file is written back to.
+static std::string write_back_target() {
+    return origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
 }
 
-void Modconfig(int setting, char *name, char *group) {
-    switch_pass pass{setting, name, group, 0};
-    std::string temp_name;
-    off_t written = write_temp(pass, temp_name);
+// One rewrite of the game's file by the chain of passes, made while holding the turn:
+// the game's file is read as it stands now, its new text goes to the temporary file and
+// takes the game's file's place in one step. True when the game's file holds the new
+// text; a failed write-back is reported and leaves the whole old text.
+static bool rewrite(const file_turn &turn, pass_chain &chain) {
+    unique_fd rp(open_to_read(CONFIG.config_file));
+    if (!rp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    unique_fd wp = open_temp_for_writing(rp.fd);
+    replacement next = prepare_replacement(turn);
+    off_t written = switch_file(chain, rp.fd, wp.fd, next);
 
-    // Read back from the file just written: when the plain name could not be written,
-    // a file of that name may still be readable, with some other text.
-    unique_fd tp(open(temp_name.c_str(), O_RDONLY | O_CLOEXEC));
+    // The rewrite in place reads the text back from the temporary file: through a
+    // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
+    unique_fd tp(dup(wp.fd));
+    if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     if (!tp) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
-    std::string target = origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
-    switch (replace_contents(target, tp.fd, written)) {
+    switch (finish_replacement(next, turn, tp.fd, written)) {
     case replace_result::replaced:
-        return;
+        return true;
     case replace_result::cannot_write:
         report("Unable to write  to %s\n", CONFIG.config_file);
-        return;
+        return false;
     case replace_result::cannot_read:
         report_fatal("Unable to read from %s\n", CONFIG.temp_file);
     }
+    return false;
+}
+
+void Modconfig(int setting, char *name, char *group) {
+    file_turn turn = take_turn(write_back_target());
+    pass_chain chain{{{setting, name, group, 0}}, 1, {}, {}};
+    rewrite(turn, chain);
 }
 
 void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }
 void DisableSetting(char *name, char *group) { Modconfig(1, name, group); }
 
 pick_outcome PickChoice(const char *group, const char *choice) {
+    file_turn turn = take_turn(write_back_target());
     std::optional<std::string> current = read_setting(group);
     catagory *old = current ? GetGroupChoice(group, current->c_str()) : nullptr;
     if (old && strcmp(old->name, choice) == 0) return {pick_result::unchanged, current};
-    if (old) DisableSetting(old->name, old->group);
-    EnableSetting(const_cast<char *>(choice), const_cast<char *>(group));
-    std::optional<std::string> after = read_setting(group);
-    bool switched = after && *after == choice;
-    return {switched ? pick_result::switched : pick_result::write_failed, after};
+
+    pass_chain chain{{{2, choice, group, 0}}, 1, {}, {}};
+    if (old) chain = {{{1, old->name, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
+    if (!rewrite(turn, chain)) return {pick_result::write_failed, current};
+    return {pick_result::switched, std::string(choice)};
 }

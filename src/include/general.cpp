@@ -76,11 +76,15 @@ unique_fd::~unique_fd() {
     if (fd >= 0) close(fd);
 }
 
-bool close_checked(unique_fd &file) {
-    int fd = file.fd;
-    file.fd = -1;
-    return close(fd) == 0;
+unique_fd &unique_fd::operator=(unique_fd &&other) {
+    if (this != &other) {
+        if (fd >= 0) close(fd);
+        fd = other.release();
+    }
+    return *this;
 }
+
+bool close_checked(unique_fd &file) { return close(file.release()) == 0; }
 
 ssize_t read_some(int fd, char *buffer, size_t size) {
     ssize_t n;

@@ -39,7 +39,15 @@ struct unique_fd {
     explicit unique_fd(int descriptor = -1) : fd(descriptor) {}
     unique_fd(const unique_fd &) = delete;
     unique_fd &operator=(const unique_fd &) = delete;
+    unique_fd(unique_fd &&other) : fd(other.release()) {}
+    unique_fd &operator=(unique_fd &&other);
     ~unique_fd();
+    // Gives up ownership and returns the descriptor.
+    int release() {
+        int owned = fd;
+        fd = -1;
+        return owned;
+    }
     explicit operator bool() const { return fd >= 0; }
 };
 

@@ -420,6 +420,11 @@ class StartTest(WindowCase):
                 creations = harness.WindowCreations()
                 self.addCleanup(creations.close)
                 session = self.launch(files)
+                if window_made:
+                    # Once the window exists, the end waits until the user has read why.
+                    dialog = harness.wait_for_dialog(session)
+                    self.assertEqual(harness.dialog_texts(session, dialog)[0], message.rstrip())
+                    harness.dismiss_dialog(session, dialog)
                 self.assertEqual(session.wait_exit(), 255)
                 self.assertEqual(session.stderr_text(), message)
                 self.assertEqual(creations.count() > 0, window_made)

@@ -367,3 +367,60 @@ class Session:
         """Returns once the program answers a request of its own (extents are never
         cached): a handler that was running when the call was made has returned."""
         self.app.get_child_at_index(0).get_extents(Atspi.CoordType.SCREEN)
+
+
+# ---- messages and dialogs
+
+
+def message_texts(session):
+    """The texts that the window's message area shows, bar by bar."""
+    return ["\n".join(label.get_name() for label in session.find("label", bar))
+            for bar in session.find("info bar")]
+
+
+def close_message(session, text):
+    """Closes the message bar showing `text` with the mouse, as a user would."""
+    for bar in session.find("info bar"):
+        if [label.get_name() for label in session.find("label", bar)] == [text]:
+            session.click(session.find("push button", bar)[0])
+            session.sync()
+            return
+    raise AssertionError("no message bar showing " + text)
+
+
+def wait_for_dialog(session):
+    """Waits for a dialog of the program to show, and returns it."""
+    def dialogs():
+        if session.process.poll() is not None:
+            raise AssertionError("the program ended with status %d before its dialog:\n%s"
+                                 % (session.process.returncode, session.stderr_text()))
+        if session.app is None:
+            session.app = session._find_application()
+            if session.app is None:
+                return None
+        return [window for window in session._children(session.app)
+                if window.get_role_name() in ("alert", "dialog")]
+    return wait_for("a dialog", dialogs)[0]
+
+
+def dialog_texts(session, dialog):
+    return [label.get_name() for label in session.find("label", dialog)]
+
+
+def dismiss_dialog(session, dialog, button="Close"):
+    """Clicks the dialog's button with the mouse."""
+    for candidate in session.find("push button", dialog):
+        if candidate.get_name() == button:
+            return session.click(candidate)
+    raise AssertionError("no button %s in the dialog" % button)
+
+
+def pick_and_wait_for_dialog(session, group, index):
+    """Picks as Session.pick does, for a pick that opens a dialog in place of the popup,
+    and returns the dialog."""
+    baseline = len(session.visible_windows())
+    session.click(session.combo(group))
+    wait_for("the popup", lambda: len(session.visible_windows()) > baseline)
+    xdotool("key", "Home", *["Down"] * index, "Return")
+    return wait_for_dialog(session)
+

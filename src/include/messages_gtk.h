@@ -1,0 +1,27 @@
+// The window's message area, above the choice rows, and the dialog that keeps a message
+// which ends the program on screen until the user has read it.
+#ifndef SETUP_MESSAGES_GTK_H
+#define SETUP_MESSAGES_GTK_H
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+// From now on every message also shows in `window`: in a message area at the end of
+// `area`, or, for a message that ends the program, in a dialog over the window.
+void ShowMessagesIn(GtkWidget *window, GtkWidget *area);
+
+// Adds a line to the error message area, opening it when it is closed.
+void ShowError(const std::string &text);
+
+// Closes the error message area: what it said no longer holds.
+void ClearErrors();
+
+// Warns, in a message area of its own, about choice names that several of the shown
+// groups share; closes that area when there are none.
+void WarnAboutSharedChoices();
+
+// True once a message that ends the program is on screen.
+bool EndingWithMessage();
+
+#endif

@@ -1,0 +1,142 @@
+#include "watch_gtk.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gio/gio.h>
+#include <string>
+
+#include "central.h"
+#include "display_gtk.h"
+#include "file.h"
+#include "messages_gtk.h"
+#include "report.h"
+
+// The path that picks write back to. A pick puts a new file in place of the old one, so
+// the watch is on the name, not on the file that happens to bear it.
+static std::string watched_path() {
+    return origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
+}
+
+// ---- swapping catalogues -------------------------------------------------------------
+
+// The two lists of a catalogue, held outside the global records.
+struct catalogue {
+    catagory cats;
+    group groups;
+};
+
+static catalogue take_catalogue() {
+    catalogue taken{CATS, GROUPS};
+    CATS = catagory();
+    GROUPS = group();
+    return taken;
+}
+
+static void put_catalogue(const catalogue &lists) {
+    CATS = lists.cats;
+    GROUPS = lists.groups;
+}
+
+// Releases a catalogue held outside; the global one stays.
+static void free_catalogue(const catalogue &lists) {
+    catalogue kept = take_catalogue();
+    put_catalogue(lists);
+    ClearCatalogue();
+    put_catalogue(kept);
+}
+
+static bool same_text(const char *a, const char *b) {
+    return a == b || (a && b && strcmp(a, b) == 0);
+}
+
+// Whether both catalogues make the same panel: the same groups, and the same choices in
+// the same groups with the same descriptions, all in the same order.
+static bool same_panel(const catalogue &shown, const catalogue &read) {
+    const group *G = &shown.groups, *H = &read.groups;
+    for (; G && H; G = G->next, H = H->next)
+        if (!same_text(G->name, H->name)) return false;
+    if (G || H) return false;
+    const catagory *C = &shown.cats, *D = &read.cats;
+    for (; C && D; C = C->next, D = D->next)
+        if (!same_text(C->name, D->name) || !same_text(C->group, D->group) ||
+            !same_text(C->info, D->info))
+            return false;
+    return !C && !D;
+}
+
+// Takes each group's setting from the catalogue just read; the groups match one to one.
+static void take_settings(const catalogue &read) {
+    const group *H = &read.groups;
+    for (group *G = &GROUPS; G && H; G = G->next, H = H->next) {
+        if (same_text(G->setting, H->setting)) continue;
+        if (H->setting) {
+            StoreSetting(G, H->setting);
+        } else {
+            free(G->setting);
+            G->setting = nullptr;
+        }
+    }
+}
+
+// ---- following the file --------------------------------------------------------------
+
+// Reads the header again. With the same groups and choices only the shown choices follow
+// it, so that the window's own writes change nothing on screen; otherwise the panel is
+// built anew, after its drop-downs, which point into the old catalogue, are gone.
+static void follow_file() {
+    catalogue shown = take_catalogue();
+    std::string path = watched_path();
+    if (!ReloadConfig(path.c_str())) {
+        ClearCatalogue();
+        put_catalogue(shown);
+        report("Unable to read from %s\n", CONFIG.config_file);
+        return;
+    }
+    catalogue read = take_catalogue();
+    put_catalogue(shown);
+    if (same_panel(shown, read)) {
+        take_settings(read);
+        free_catalogue(read);
+        ShowSettings();
+        return;
+    }
+    ClearPanel();
+    ClearCatalogue();
+    put_catalogue(read);
+    FillMainWindow();
+}
+
+static guint PENDING = 0;
+
+static gboolean on_settled(gpointer) {
+    PENDING = 0;
+    // A message that ends the program is on screen, maybe in the middle of a pick: the
+    // records must stay as they are until the process ends.
+    if (!EndingWithMessage()) follow_file();
+    return G_SOURCE_REMOVE;
+}
+
+// Changes come in bursts (a rename, or an editor's writes): the header is read once the
+// burst has settled for a moment, which still shows the change well within a second.
+static const guint SETTLE_MS = 100;
+static const int RATE_LIMIT_MS = 200;
+
+static void on_file_event(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent event, gpointer) {
+    if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
+        event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT)
+        return;
+    if (PENDING) g_source_remove(PENDING);
+    PENDING = g_timeout_add(SETTLE_MS, on_settled, nullptr);
+}
+
+static GFileMonitor *MONITOR; // kept for as long as the window is open
+
+void WatchGameFile() {
+    GFile *file = g_file_new_for_path(watched_path().c_str());
+    MONITOR = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+    g_object_unref(file);
+    // Without a watch the window still works; it only misses changes made elsewhere.
+    if (!MONITOR) return;
+    g_file_monitor_set_rate_limit(MONITOR, RATE_LIMIT_MS);
+    g_signal_connect(MONITOR, "changed", G_CALLBACK(on_file_event), nullptr);
+}

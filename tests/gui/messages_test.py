@@ -1,0 +1,260 @@
+"""The window shows what the game file holds and says what went wrong: failed picks,
+errors that end the program, changes made by other programs, and choice names that
+several groups share. The real program under a virtual X server, driven with real mouse
+and key events. Usage: messages_test.py PATH_TO_SETUP"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import gui_test
+import harness
+from gi.repository import GLib
+from gui_test import GAME, SOUND_ON_TO_OFF, VIDEO_HIGH, WindowCase, switched
+
+DISPLAY = None
+
+SETTINGS = b"program_name Quorvane\nconfig_file %s\ntemp_file %s\ncolumns 3\n"
+CHOICES = {"Video": [b"low", b"high"], "Sound": [b"off", b"on"]}
+
+FAILED_WRITE = "Unable to write  to %s"
+KEEPS_LOW = ('The game file keeps "Low detail" for Video, and the window shows it. '
+             "Make room on its disk or make it writable, then pick again.")
+
+
+def setUpModule():
+    global DISPLAY
+    DISPLAY = harness.VirtualDisplay()
+
+
+def tearDownModule():
+    DISPLAY.stop()
+
+
+def wait_for_window(what, probe):
+    """Waits for the window to show something. While the program builds its panel anew,
+    the drop-downs that a walk has just met may be gone by the time it asks them about
+    their children: that walk is tried again."""
+    def retried():
+        try:
+            return probe()
+        except GLib.Error:
+            return None
+    return harness.wait_for(what, retried)
+
+
+def live_choices(content):
+    """Per group, the choices whose blocks are live, and the choice its set line names."""
+    live = {}
+    for group, choices in CHOICES.items():
+        live[group] = [c.decode() for c in choices if b"<!-- #%s -->" % c in content]
+        named = re.search(rb"^#set %s (\S+)$" % group.encode(), content, re.M).group(1)
+        live[group + " set"] = named.decode()
+    return live
+
+
+class MessageCase(WindowCase):
+    def pick_that_fails(self, session, group, index, failure):
+        """Makes a pick whose write fails; returns what it reported on standard error,
+        which holds the failure message alone, once per write that failed."""
+        before = len(session.stderr_text())
+        session.pick(group, index)
+        reported = session.stderr_text()[before:]
+        self.assertTrue(reported)
+        self.assertEqual(set(reported.splitlines()), {failure})
+        return reported.rstrip("\n")
+
+    def open_with(self, files, temp_file=b"game.temp"):
+        files = dict({"setup.config": SETTINGS % (b"game.conf", temp_file),
+                      "documentation/readme.txt": b"Read me.\n"}, **files)
+        return self.launch(files).wait_for_window()
+
+    def assertOneLiveChoiceEach(self, content, video, sound):
+        self.assertEqual(live_choices(content), {"Video": [video], "Video set": video,
+                                                 "Sound": [sound], "Sound set": sound})
+
+    def mount_small_tmpfs(self, name, size):
+        """A tmpfs of `size` bytes on the working directory's `name`; root only."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root: mounts a small tmpfs to make the game file's disk "
+                          "full or read-only")
+        directory = self.installation.path(name)
+        os.mkdir(directory)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs",
+                                  directory], capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + mounted.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", directory])
+        return directory
+
+
+class FailedPickTest(MessageCase):
+    def start_on_tmpfs(self, size=64 * 1024):
+        # The installation is made first, empty of a game file, so that the mount can go
+        # into its working directory before the program starts.
+        self.installation = harness.Installation(gui_test.PROGRAM, {
+            "setup.config": SETTINGS % (b"disk/game.conf", b"game.temp"),
+            "documentation/readme.txt": b"Read me.\n"})
+        self.addCleanup(self.installation.remove)
+        self.mount_small_tmpfs("disk", size)
+        self.installation.write(self.installation.path("disk/game.conf"), GAME)
+        self.session = harness.Session(self.installation)
+        self.addCleanup(self.session.stop)
+        return self.session.wait_for_window()
+
+    def remount(self, mode):
+        subprocess.run(["mount", "-o", "remount," + mode, self.installation.path("disk")],
+                       check=True)
+
+    def test_read_only_disk_then_writable_again(self):
+        session = self.start_on_tmpfs()
+        game = lambda: self.installation.read("disk/game.conf")
+
+        self.remount("ro")
+        failure = FAILED_WRITE % "disk/game.conf"
+        video_failed = self.pick_that_fails(session, "Video", 1, failure)
+        self.assertEqual(harness.message_texts(session), [video_failed + "\n" + KEEPS_LOW])
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+        self.assertEqual(game(), GAME)
+
+        # A second failure adds its messages below the first.
+        sound_failed = self.pick_that_fails(session, "Sound", 0, failure)
+        self.assertEqual(harness.message_texts(session), [
+            video_failed + "\n" + KEEPS_LOW + "\n" + sound_failed + "\n" +
+            KEEPS_LOW.replace('"Low detail" for Video', '"on" for Sound')])
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+        self.assertOneLiveChoiceEach(game(), "low", "on")
+
+        self.remount("rw")
+        session.pick("Video", 1)
+        self.assertFileBecomes(VIDEO_HIGH, "disk/game.conf")
+        self.assertOneLiveChoiceEach(game(), "high", "on")
+        # The pick that went through closes the message; standard error keeps every one.
+        self.assertEqual(harness.message_texts(session), [])
+        self.assertEqual(session.rows(), [[("Video", "High detail"), ("Sound", "on")]])
+        self.assertEqual(session.stderr_text(), video_failed + "\n" + sound_failed + "\n")
+
+    def test_no_room_for_the_new_text_keeps_the_choice_and_says_why(self):
+        session = self.start_on_tmpfs(size=16 * 1024)
+        # Whatever the disk has left goes to another file.
+        filler = os.open(self.installation.path("disk/filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(filler, b"x" * 4096):
+                pass
+        except OSError:
+            pass
+        os.close(filler)
+        failed = self.pick_that_fails(session, "Video", 1, FAILED_WRITE % "disk/game.conf")
+        self.assertEqual(harness.message_texts(session), [failed + "\n" + KEEPS_LOW])
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+        self.assertEqual(self.installation.read("disk/game.conf"), GAME)
+
+        # Closed by the user, the message stays away.
+        harness.close_message(session, failed + "\n" + KEEPS_LOW)
+        self.assertEqual(harness.message_texts(session), [])
+
+
+class EndingTest(MessageCase):
+    def test_temporary_file_that_cannot_be_written_ends_after_the_dialog(self):
+        # Settings are read before the window, the temporary file only on a pick.
+        session = self.open_with({"game.conf": GAME}, temp_file=b"missing/game.temp")
+        dialog = harness.pick_and_wait_for_dialog(session, "Video", 1)
+        texts = harness.dialog_texts(session, dialog)
+        self.assertEqual(texts[0], "Unable to write to missing/game.temp")
+        self.assertIn(self.installation.work, texts[1])
+        # The program waits for the user before it ends.
+        self.assertIsNone(session.process.poll())
+        harness.dismiss_dialog(session, dialog)
+        self.assertEqual(session.wait_exit(), 255)
+        self.assertEqual(session.stderr_text(), "Unable to write to missing/game.temp\n")
+        self.assertEqual(self.installation.read("game.conf"), GAME)
+
+
+def replace_by_rename(path, content):
+    """Writes the file as another configurator would: a new file renamed over it."""
+    with tempfile.NamedTemporaryFile(dir=os.path.dirname(path), delete=False) as new:
+        new.write(content)
+    os.rename(new.name, path)
+
+
+def rewrite_in_place(path, content):
+    """Writes the file as an editor may: over its old text, in the same file."""
+    with open(path, "r+b") as old:
+        old.write(content)
+        old.truncate()
+
+
+class OutsideChangeTest(MessageCase):
+    def wait_for_rows(self, session, rows):
+        wait_for_window("the window to show %r" % rows, lambda: session.rows() == rows)
+
+    def test_window_follows_the_file_and_a_later_pick_leaves_one_live_choice(self):
+        session = self.open_with({"game.conf": GAME})
+        path = self.installation.path("game.conf")
+        video = session.combo("Video")
+
+        replace_by_rename(path, VIDEO_HIGH)
+        self.wait_for_rows(session, [[("Video", "High detail"), ("Sound", "on")]])
+        # The pick switches off what the file holds, not what the window showed first.
+        session.pick("Video", 0)
+        self.assertFileBecomes(GAME)
+
+        sound_off = switched(GAME, *SOUND_ON_TO_OFF)
+        rewrite_in_place(path, sound_off)
+        self.wait_for_rows(session, [[("Video", "Low detail"), ("Sound", "off")]])
+        session.pick("Sound", 1)
+        self.assertFileBecomes(GAME)
+
+        # Changes of the choices alone, the program's own writes among them, leave the
+        # drop-downs in place; a new choice rebuilds the panel.
+        self.assertFalse(video.get_state_set().contains(harness.Atspi.StateType.DEFUNCT))
+        replace_by_rename(path, GAME.replace(b"#cat Video low high", b"#cat Video low high top"))
+        wait_for_window("the new choice", lambda: session.items("Video") ==
+                        ["Low detail", "High detail", "top"])
+        self.assertTrue(video.get_state_set().contains(harness.Atspi.StateType.DEFUNCT))
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+        session.pick("Video", 2)
+        self.assertEqual(session.rows(), [[("Video", "top"), ("Sound", "on")]])
+        self.assertEqual(session.stderr_text(), "")
+
+    def test_removed_file_is_reported_and_the_window_stays(self):
+        session = self.open_with({"game.conf": GAME})
+        os.remove(self.installation.path("game.conf"))
+        harness.wait_for("the message", lambda: harness.message_texts(session) ==
+                         ["Unable to read from game.conf"])
+        self.assertEqual(session.stderr_text(), "Unable to read from game.conf\n")
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+
+
+class SharedChoiceNameTest(MessageCase):
+    GAME = (b"#groups Shadows Textures Sound\n#cat Shadows Low High\n#cat Textures Low High\n"
+            b"#cat Sound Low off\n#set Shadows Low\n#set Textures Low\n#set Sound off\n"
+            b"#endheader\n<!-- #Low -->\nlow\n<!-- #end -->\n<!-- #High\nhigh\n#end -->\n")
+
+    def test_warning_names_the_choice_and_groups_and_picks_are_unchanged(self):
+        session = self.open_with({"game.conf": self.GAME})
+        self.assertEqual(harness.message_texts(session), [
+            'The choice "Low" belongs to Shadows, Textures and Sound. The game file\'s '
+            'blocks name only the choice, so a pick to or from "Low" in one of these '
+            'groups switches the others\' blocks of "Low" too.\n'
+            'The choice "High" belongs to Shadows and Textures. The game file\'s blocks '
+            'name only the choice, so a pick to or from "High" in one of these groups '
+            'switches the others\' blocks of "High" too.'])
+        session.pick("Textures", 1)
+        self.assertFileBecomes(self.GAME.replace(b"#set Textures Low", b"#set Textures High")
+                               .replace(b"<!-- #Low -->\nlow\n<!-- #end -->",
+                                        b"<!-- #Low\nlow\n#end -->")
+                               .replace(b"<!-- #High\nhigh\n#end -->",
+                                        b"<!-- #High -->\nhigh\n<!-- #end -->"))
+        # A pick that went through leaves the warning, which is about the header.
+        self.assertEqual(len(harness.message_texts(session)), 1)
+        self.assertEqual(session.stderr_text(), "")
+
+
+if __name__ == "__main__":
+    # The window cases of gui_test start the program that it names.
+    gui_test.PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
