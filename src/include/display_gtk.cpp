@@ -10,6 +10,7 @@
 
 #include "file.h"
 #include "messages_gtk.h"
+#include "readme_gtk.h"
 #include "watch_gtk.h"
 
 static GtkWidget *window;
@@ -46,6 +47,9 @@ static void on_destroy(GtkWidget *, gpointer) { close_window(); }
 static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer) { close_window(); }
 
 void InitGraphics(int *argc, char ***argv) {
+    // The first argument is cut to the installation directory by now: from it the toolkit
+    // would name the program, and the window's class, after that directory.
+    g_set_prgname("setup");
     gtk_init(argc, argv);
 
     char title[1000] = "Quorvane Configurator";
@@ -195,6 +199,77 @@ static void add_button(GtkWidget *box, const char *text, GCallback clicked) {
     pack(box, button);
 }
 
+// ---- rows that do not fit the screen
+
+// Room left for the frame and title bar that a window manager adds around the window.
+static const int FRAME_ALLOWANCE = 48;
+
+// The height that the window can take on its monitor's work area (the screen less panels).
+static int available_height() {
+    GdkDisplay *display = gtk_widget_get_display(window);
+    GdkMonitor *monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(window));
+    if (!monitor) return G_MAXINT;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return area.height - FRAME_ALLOWANCE;
+}
+
+// Scrolls the row that a drop-down in it takes the keyboard focus in into view, with the
+// group names above the drop-downs.
+static void on_row_focus(GtkContainer *, GtkWidget *row, gpointer adjustment) {
+    if (!row) return;
+    GtkAllocation place;
+    gtk_widget_get_allocation(row, &place);
+    gtk_adjustment_clamp_page(GTK_ADJUSTMENT(adjustment), place.y, place.y + place.height);
+}
+
+// Moves the rows, from `first_row` up to the buttons, into a scrolling area in their place,
+// and returns it.
+static GtkWidget *scroll_rows(GList *first_row) {
+    int position = 0;
+    gtk_container_child_get(GTK_CONTAINER(main_vbox), GTK_WIDGET(first_row->data), "position",
+                            &position, nullptr);
+    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    for (GList *row = first_row; row->next; row = row->next) {
+        GtkWidget *widget = GTK_WIDGET(row->data);
+        g_object_ref(widget);
+        gtk_container_remove(GTK_CONTAINER(main_vbox), widget);
+        pack(panel, widget);
+        g_object_unref(widget);
+    }
+    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scrolled), panel);
+    g_signal_connect(panel, "set-focus-child", G_CALLBACK(on_row_focus),
+                     gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)));
+    add_to_main_vbox(scrolled);
+    gtk_box_reorder_child(GTK_BOX(main_vbox), scrolled, position);
+    gtk_widget_show(panel);
+    return scrolled;
+}
+
+// Rows that would make the window taller than the screen scroll, so that the notice and
+// the buttons stay in reach. The scrolling area takes all the height that the rest of the
+// window leaves; rows that fit stay as they are.
+static void fit_rows_to_screen() {
+    int needed = 0;
+    gtk_widget_get_preferred_height(window, &needed, nullptr);
+    int available = available_height();
+    GList *children = gtk_container_get_children(GTK_CONTAINER(main_vbox));
+    // The rows lie between the notice, the first child, and the buttons, the last.
+    GList *first_row = children ? children->next : nullptr;
+    if (first_row && first_row->next && needed > available) {
+        GtkWidget *scrolled = scroll_rows(first_row);
+        int rest = 0, pane = 0;
+        gtk_widget_get_preferred_height(window, &rest, nullptr);
+        gtk_widget_get_preferred_height(scrolled, &pane, nullptr);
+        gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scrolled),
+                                                   available - (rest - pane));
+    }
+    g_list_free(children);
+}
+
 void FillMainWindow() {
     // Rows hold CONFIG.columns cells; the counter never meets a value of zero or below,
     // which leaves every group in one row.
@@ -218,6 +293,7 @@ void FillMainWindow() {
     add_button(buttons, "Save Settings And View Readme", G_CALLBACK(on_readme));
     add_button(buttons, "Save Settings and Exit", G_CALLBACK(on_exit_button));
     add_to_main_vbox(buttons);
+    fit_rows_to_screen();
     WarnAboutSharedChoices();
 }
 
@@ -277,10 +353,15 @@ void ClickButton(GtkWidget *w, catagory *CUR) {
         ClearErrors();
 }
 
+// The pager needs a terminal for its input and output; without one (a start from a desktop
+// menu or a file manager), or without a pager, the readme gets a window of its own.
 void myexit(int exitval) {
     (void)exitval;
-    execlp("less", "less", "documentation/readme.txt", static_cast<char *>(nullptr));
-    exit(0);
+    static const char README[] = "documentation/readme.txt";
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        execlp("less", "less", README, static_cast<char *>(nullptr));
+    gtk_widget_hide(window);
+    ShowReadmeWindow(README);
 }
 
 void myexitnoreadme(int exitval) {

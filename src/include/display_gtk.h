@@ -24,7 +24,8 @@ void ClearPanel();
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
 void ClickButton(GtkWidget *w, catagory *CUR);
 
-// The readme button: replaces the process with the pager on the readme.
+// The readme button: from a terminal, replaces the process with the pager on the readme;
+// otherwise the main window closes and the readme opens in a window of its own.
 void myexit(int exitval);
 
 // The exit button: every pick is already written, so it only ends the process.

@@ -324,6 +324,11 @@ class LargeHeaderTest(WindowCase):
                 self.assertEqual(len(session.find("combo box")), choices // 10)
                 last_group = choices // 10 - 1
                 picked = last_group * 10 + 1
+                # Where the rows scroll, the focus brings the last group into view: Shift+Tab
+                # from the window's start reaches the two buttons, then the last group.
+                harness.xdotool("key", "shift+Tab", "shift+Tab", "shift+Tab")
+                last = session.combo(group_name(last_group))
+                harness.wait_for("the last group in view", lambda: session.top(last) >= 0)
                 session.pick(group_name(last_group), 1)
                 self.assertFileBecomes(large_game_file(choices, picked))
                 self.assertEqual(session.rows(), large_window_rows(choices, picked))
@@ -347,28 +352,6 @@ class ExitTest(WindowCase):
         session.close()
         self.assertEqual(session.wait_exit(), 0)
         self.assertNothingWritten()
-        self.assertEqual(session.stderr_text(), "")
-
-    def test_readme_button_hands_the_process_to_the_pager_on_the_search_path(self):
-        session = self.start()
-        record = os.path.join(self.installation.root, "pager-record")
-        pager = os.path.join(self.installation.bin, "less")
-        self.installation.write(pager, b'#!/bin/sh\n{ printf "%%s\\n" "$@"; pwd; } > %s\n'
-                                b"exit 7\n" % record.encode())
-        os.chmod(pager, 0o755)
-        session.wait_for_window()
-        session.click(session.button("Save Settings And View Readme"))
-        # The pager's status is the process's: the program was replaced, not forked.
-        self.assertEqual(session.wait_exit(), 7)
-        with open(record) as recorded:
-            self.assertEqual(recorded.read(), "documentation/readme.txt\n%s\n" %
-                             self.installation.work)
-        self.assertNothingWritten()
-
-    def test_readme_button_without_a_pager_ends_with_status_0(self):
-        session = self.open(inherit_path=False)
-        session.click(session.button("Save Settings And View Readme"))
-        self.assertEqual(session.wait_exit(), 0)
         self.assertEqual(session.stderr_text(), "")
 
 

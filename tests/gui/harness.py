@@ -8,6 +8,7 @@ by itself when a session bus is there.
 
 import ctypes
 import os
+import pty
 import shutil
 import subprocess
 import tempfile
@@ -46,11 +47,11 @@ def wait_for(what, probe, timeout=TIMEOUT):
 class VirtualDisplay:
     """An Xvfb server on a free display number, and a session bus that knows it."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
+             "%dx%dx24" % (width, height),
              "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -290,9 +291,13 @@ class Session:
         """The boxes between the notice and the buttons, as rows of cells: (the group's
         label, the item its drop-down shows)."""
         main_box = self.app.get_child_at_index(0).get_child_at_index(0)
-        children = self._children(main_box)
+        rows = self._children(main_box)[1:-1]
+        # Rows taller than the screen stand in a scrolling area, in a box in its viewport.
+        if [row.get_role_name() for row in rows] == ["scroll pane"]:
+            viewport = self.find("viewport", rows[0])[0]
+            rows = self._children(self._children(viewport)[0])
         return [[tuple(part.get_name() for part in self._children(cell))
-                 for cell in self._children(row)] for row in children[1:-1]]
+                 for cell in self._children(row)] for row in rows]
 
     @staticmethod
     def _children(accessible):
@@ -424,3 +429,49 @@ def pick_and_wait_for_dialog(session, group, index):
     xdotool("key", "Home", *["Down"] * index, "Return")
     return wait_for_dialog(session)
 
+
+# ---- a terminal, or none, and what a window manager reads
+
+
+class TerminalSession(Session):
+    """A run whose standard input and output are each a pseudo-terminal of its own or
+    /dev/null: started from a terminal, or from a desktop menu or a file manager."""
+
+    def __init__(self, installation, terminal_input, terminal_output, inherit_path=True):
+        self.installation = installation
+        self.stderr = tempfile.TemporaryFile()
+        self.terminal, slave = pty.openpty()
+        stdin, stdout = (slave if wanted else subprocess.DEVNULL
+                         for wanted in (terminal_input, terminal_output))
+        path = installation.bin + (":" + os.environ["PATH"] if inherit_path else "")
+        self.process = subprocess.Popen(
+            [os.path.join(installation.install, "setup")], cwd=installation.root,
+            stdin=stdin, stdout=stdout, stderr=self.stderr,
+            env=environment_for_program(path), start_new_session=True)
+        os.close(slave)
+        self.window = None
+        self.app = None
+
+    def stop(self):
+        super().stop()
+        os.close(self.terminal)
+
+
+def window_class(window):
+    """The window's WM_CLASS, its instance and class names, as task bars read it."""
+    line = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], capture_output=True,
+                          text=True, check=True).stdout
+    return line.split(" = ", 1)[1].strip()
+
+
+def window_geometry(window):
+    """The window's (x, y, width, height) on the screen."""
+    values = dict(line.split("=", 1) for line in xdotool(
+        "getwindowgeometry", "--shell", window).split())
+    return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def on_screen(accessible):
+    """The accessible's (left, top, right, bottom) on the screen."""
+    place = accessible.get_extents(Atspi.CoordType.SCREEN)
+    return place.x, place.y, place.x + place.width, place.y + place.height

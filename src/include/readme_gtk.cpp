@@ -1,0 +1,63 @@
+#include "readme_gtk.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtk/gtk.h>
+#include <string>
+
+#include "general.h"
+#include "report.h"
+
+// The whole file, or false with the system's reason in `reason`. A directory opens but
+// fails on the first read, so the reason comes from the read as well as from the open.
+static bool read_whole_file(const char *path, std::string &text, std::string &reason) {
+    FilePtr fp(fopen(path, "rb"));
+    if (!fp) {
+        reason = strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, fp.get())) > 0;)
+        text.append(buffer, got);
+    if (ferror(fp.get())) {
+        reason = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The readme is the last thing the user asked for: closing it ends the program.
+static void on_readme_destroy(GtkWidget *, gpointer) { exit(0); }
+
+static GtkWidget *new_text_view(const std::string &text) {
+    GtkWidget *view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(view), FALSE);
+    gtk_text_view_set_monospace(GTK_TEXT_VIEW(view), TRUE);
+    // The toolkit only displays UTF-8; a readme in another encoding is shown repaired.
+    gchar *shown = g_utf8_make_valid(text.data(), text.size());
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), shown, -1);
+    g_free(shown);
+    return view;
+}
+
+void ShowReadmeWindow(const char *path) {
+    std::string text, reason;
+    if (!read_whole_file(path, text, reason)) {
+        text = std::string("Unable to read from ") + path + ": " + reason + "\n";
+        report("%s", text.c_str());
+    }
+    GtkWidget *readme = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(readme), 640, 480);
+    gchar *title = g_utf8_make_valid(path, -1);
+    gtk_window_set_title(GTK_WINDOW(readme), title);
+    g_free(title);
+    g_signal_connect(readme, "destroy", G_CALLBACK(on_readme_destroy), nullptr);
+
+    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(scrolled), new_text_view(text));
+    gtk_container_add(GTK_CONTAINER(readme), scrolled);
+    gtk_widget_show_all(readme);
+}

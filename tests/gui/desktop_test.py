@@ -1,0 +1,192 @@
+"""End-to-end tests of the program on an ordinary desktop: a 1366x768 screen, a start with
+or without a terminal, keyboard-only use, and the window's class.
+Usage: desktop_test.py PATH_TO_SETUP"""
+
+import os
+import sys
+import unittest
+
+import gui_test
+import harness
+from gui_test import WindowCase
+
+DISPLAY = None
+SCREEN_WIDTH, SCREEN_HEIGHT = 1366, 768
+
+README = b"Quorvane setup\n\n    Pick a choice in each group; it is written at once.\n"
+
+# Forty groups of two choices, in rows of three; the last group has setting blocks.
+GROUPS = ["group%02d" % number for number in range(1, 41)]
+FORTY_GROUPS = ("".join(
+    ["#groups %s\n" % " ".join(GROUPS)] +
+    ["#cat %s %s_a %s_b\n#set %s %s_a\n" % ((group,) * 5) for group in GROUPS]) +
+    "#endheader\n<!-- #group40_a -->\na\n<!-- #end -->\n<!-- #group40_b\nb\n#end -->\n").encode()
+# After the second choice is picked in every group.
+ALL_PICKED = gui_test.switched(
+    FORTY_GROUPS, *[(b"#set %s %s_a" % (group, group), b"#set %s %s_b" % (group, group))
+                    for group in map(str.encode, GROUPS)],
+    (b"<!-- #group40_a -->\na\n<!-- #end -->\n<!-- #group40_b\nb\n#end -->",
+     b"<!-- #group40_a\na\n#end -->\n<!-- #group40_b -->\nb\n<!-- #end -->"))
+
+
+def setUpModule():
+    global DISPLAY
+    DISPLAY = harness.VirtualDisplay(SCREEN_WIDTH, SCREEN_HEIGHT)
+
+
+def tearDownModule():
+    DISPLAY.stop()
+
+
+def inside(inner, outer):
+    """Whether the first (left, top, right, bottom) lies within the second."""
+    return (outer[0] <= inner[0] and outer[1] <= inner[1] and
+            inner[2] <= outer[2] and inner[3] <= outer[3])
+
+
+class ScreenSizeTest(WindowCase):
+    def test_rows_taller_than_the_screen_scroll_and_the_keyboard_reaches_every_control(self):
+        session = self.open(FORTY_GROUPS)
+        screen = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+        x, y, width, height = harness.window_geometry(session.window)
+        self.assertLessEqual(y + height, SCREEN_HEIGHT)
+        buttons = session.find("push button")
+        for button in buttons:
+            self.assertTrue(inside(harness.on_screen(button), screen), button.get_name())
+        pane = harness.on_screen(session.find("scroll pane")[0])
+        combos = [session.combo(group) for group in GROUPS]
+        labels = {label.get_name(): label for label in session.find("label")}
+        self.assertFalse(inside(harness.on_screen(combos[-1]), pane))
+        # A screen reader names each drop-down by its group's label.
+        for group, combo in zip(GROUPS, combos):
+            names = [relation.get_target(0).get_name() for relation in combo.get_relation_set()
+                     if relation.get_relation_type() == harness.Atspi.RelationType.LABELLED_BY]
+            self.assertEqual(names, [group])
+
+        # Tab goes from drop-down to drop-down in reading order, the one it reaches is
+        # scrolled into view, and a key picks its next choice.
+        for group, combo in zip(GROUPS, combos):
+            harness.xdotool("key", "Tab", "Down")
+            harness.wait_for(group + "_b shown", lambda: combo.get_name() == group + "_b")
+            self.assertTrue(inside(harness.on_screen(combo), pane), group)
+            self.assertTrue(inside(harness.on_screen(labels[group]), pane), group)
+        self.assertFileBecomes(ALL_PICKED)
+        for button in buttons:
+            harness.xdotool("key", "Tab")
+            harness.wait_for("the focus on " + button.get_name(), lambda: self.focused(button))
+        harness.xdotool("key", "space")
+        self.assertEqual(session.wait_exit(), 0)
+
+    @staticmethod
+    def focused(accessible):
+        return accessible.get_state_set().contains(harness.Atspi.StateType.FOCUSED)
+
+    def test_the_example_opens_at_its_size_with_its_rows(self):
+        self.launch(harness.directory_files(gui_test.ExampleTest.EXAMPLE)).wait_for_window()
+        self.assertEqual(harness.window_geometry(self.session.window)[2:], (600, 400))
+        self.assertEqual(self.session.find("scroll pane"), [])
+        self.assertEqual(self.session.rows(), [
+            [("Resolution", "800 x 600"), ("Detail", "Medium detail"),
+             ("Textures", "Compressed textures")],
+            [("Sound", "Stereo speakers"), ("Controls", "Keyboard and mouse")]])
+
+
+class ReadmeTest(WindowCase):
+    """The readme button, with a stand-in pager on the search path that records how it was
+    started."""
+
+    README_TITLE = "documentation/readme.txt"
+
+    def start_from(self, terminal_input, terminal_output, readme=README, pager=True):
+        files = {"setup.config": gui_test.SETTINGS % 3, "game.conf": gui_test.GAME}
+        if readme is not None:
+            files["documentation/readme.txt"] = readme
+        self.installation = harness.Installation(gui_test.PROGRAM, files)
+        self.addCleanup(self.installation.remove)
+        self.record = os.path.join(self.installation.root, "pager-record")
+        if pager:
+            less = os.path.join(self.installation.bin, "less")
+            self.installation.write(less, b'#!/bin/sh\n{ printf "%%s\\n" "$@"; pwd; echo $$; } > %s\n'
+                                    b"exit 7\n" % self.record.encode())
+            os.chmod(less, 0o755)
+        # Without the pager, the search path holds nothing else either.
+        self.session = harness.TerminalSession(self.installation, terminal_input,
+                                               terminal_output, inherit_path=pager)
+        self.addCleanup(self.session.stop)
+        return self.session.wait_for_window()
+
+    def readme_window(self):
+        """Clicks the readme button and returns the window that then shows, and its text."""
+        session = self.session
+        main_window = session.window
+        session.click(session.button("Save Settings And View Readme"))
+        windows = harness.wait_for("the readme window", lambda: [
+            window for window in session._windows_while_running() if int(window) != main_window])
+        self.assertEqual(harness.xdotool("getwindowname", windows[0]).rstrip("\n"),
+                         self.README_TITLE)
+        # The main window has closed.
+        self.assertEqual(session.visible_windows(), windows)
+        frame = harness.wait_for("the readme's frame", lambda: [
+            frame for frame in session._children(session.app)
+            if frame.get_name() == self.README_TITLE])[0]
+        text = session.find("text", frame)[0]
+        return int(windows[0]), text
+
+    def assertClosingEndsWith0(self, window):
+        harness.send_close_request(window)
+        self.assertEqual(self.session.wait_exit(), 0)
+        self.assertFalse(os.path.exists(self.record), "the pager was started")
+
+    def test_without_a_terminal_the_readme_opens_in_a_window_of_its_own(self):
+        for terminal_input, terminal_output in [(False, False), (True, False), (False, True)]:
+            with self.subTest(terminal_input=terminal_input, terminal_output=terminal_output):
+                self.start_from(terminal_input, terminal_output)
+                window, text = self.readme_window()
+                self.assertEqual(text.get_text(0, -1), README.decode())
+                self.assertFalse(text.get_state_set().contains(harness.Atspi.StateType.EDITABLE))
+                self.assertClosingEndsWith0(window)
+                self.assertEqual(self.session.stderr_text(), "")
+
+    def test_a_readme_that_cannot_be_read_shows_the_systems_reason(self):
+        cases = [(None, "No such file or directory"),
+                 ({"documentation/readme.txt/notes": b""}, "Is a directory")]
+        for files, reason in cases:
+            with self.subTest(reason=reason):
+                self.start_from(False, False, readme=None)
+                if files:
+                    for name, content in files.items():
+                        os.makedirs(os.path.dirname(self.installation.path(name)))
+                        self.installation.write(self.installation.path(name), content)
+                window, text = self.readme_window()
+                message = "Unable to read from documentation/readme.txt: %s\n" % reason
+                self.assertEqual(text.get_text(0, -1), message)
+                self.assertClosingEndsWith0(window)
+                self.assertEqual(self.session.stderr_text(), message)
+
+    def test_from_a_terminal_the_pager_replaces_the_process(self):
+        session = self.start_from(True, True)
+        session.click(session.button("Save Settings And View Readme"))
+        # The pager's status is the process's: the program was replaced, not forked.
+        self.assertEqual(session.wait_exit(), 7)
+        with open(self.record) as recorded:
+            self.assertEqual(recorded.read(), "documentation/readme.txt\n%s\n%d\n" % (
+                self.installation.work, session.process.pid))
+        self.assertNothingWritten()
+
+    def test_from_a_terminal_without_a_pager_the_readme_opens_in_a_window(self):
+        self.start_from(True, True, pager=False)
+        window, text = self.readme_window()
+        self.assertEqual(text.get_text(0, -1), README.decode())
+        self.assertClosingEndsWith0(window)
+
+
+class WindowClassTest(WindowCase):
+    def test_program_and_window_class_are_setup_whatever_the_directory_is_called(self):
+        session = self.open()
+        self.assertNotEqual(os.path.basename(self.installation.install), "setup")
+        self.assertEqual(harness.window_class(session.window), '"setup", "Setup"')
+
+
+if __name__ == "__main__":
+    gui_test.PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
