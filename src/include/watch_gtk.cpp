@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gio/gio.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "central.h"
 #include "display_gtk.h"
@@ -129,14 +130,25 @@ static void on_file_event(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent ev
     PENDING = g_timeout_add(SETTLE_MS, on_settled, nullptr);
 }
 
-static GFileMonitor *MONITOR; // kept for as long as the window is open
+// Without a watch the window still works; it only misses changes made elsewhere.
+static void watch(const char *path) {
+    GFile *file = g_file_new_for_path(path);
+    // Kept for as long as the window is open.
+    GFileMonitor *monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+    g_object_unref(file);
+    if (!monitor) return;
+    g_file_monitor_set_rate_limit(monitor, RATE_LIMIT_MS);
+    g_signal_connect(monitor, "changed", G_CALLBACK(on_file_event), nullptr);
+}
 
 void WatchGameFile() {
-    GFile *file = g_file_new_for_path(watched_path().c_str());
-    MONITOR = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
-    g_object_unref(file);
-    // Without a watch the window still works; it only misses changes made elsewhere.
-    if (!MONITOR) return;
-    g_file_monitor_set_rate_limit(MONITOR, RATE_LIMIT_MS);
-    g_signal_connect(MONITOR, "changed", G_CALLBACK(on_file_event), nullptr);
+    std::string path = watched_path();
+    watch(path.c_str());
+    // A link is followed when the file is written, so the file it leads to changes too,
+    // in a directory that a watch on the link's name does not see.
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
+    char *target = realpath(path.c_str(), nullptr);
+    if (target) watch(target);
+    free(target);
 }

@@ -72,6 +72,18 @@ class MessageCase(WindowCase):
                       "documentation/readme.txt": b"Read me.\n"}, **files)
         return self.launch(files).wait_for_window()
 
+    def install(self, config_file, files):
+        """An installation to change before the program starts (see run_program)."""
+        self.installation = harness.Installation(gui_test.PROGRAM, dict(
+            {"setup.config": SETTINGS % (config_file, b"game.temp")}, **files))
+        self.addCleanup(self.installation.remove)
+        return self.installation
+
+    def run_program(self):
+        self.session = harness.Session(self.installation)
+        self.addCleanup(self.session.stop)
+        return self.session.wait_for_window()
+
     def assertOneLiveChoiceEach(self, content, video, sound):
         self.assertEqual(live_choices(content), {"Video": [video], "Video set": video,
                                                  "Sound": [sound], "Sound set": sound})
@@ -93,17 +105,11 @@ class MessageCase(WindowCase):
 
 class FailedPickTest(MessageCase):
     def start_on_tmpfs(self, size=64 * 1024):
-        # The installation is made first, empty of a game file, so that the mount can go
-        # into its working directory before the program starts.
-        self.installation = harness.Installation(gui_test.PROGRAM, {
-            "setup.config": SETTINGS % (b"disk/game.conf", b"game.temp"),
-            "documentation/readme.txt": b"Read me.\n"})
-        self.addCleanup(self.installation.remove)
+        # The game file goes in once the disk is mounted.
+        self.install(b"disk/game.conf", {})
         self.mount_small_tmpfs("disk", size)
         self.installation.write(self.installation.path("disk/game.conf"), GAME)
-        self.session = harness.Session(self.installation)
-        self.addCleanup(self.session.stop)
-        return self.session.wait_for_window()
+        return self.run_program()
 
     def remount(self, mode):
         subprocess.run(["mount", "-o", "remount," + mode, self.installation.path("disk")],
@@ -219,6 +225,14 @@ class OutsideChangeTest(MessageCase):
         session.pick("Video", 2)
         self.assertEqual(session.rows(), [[("Video", "top"), ("Sound", "on")]])
         self.assertEqual(session.stderr_text(), "")
+
+    def test_a_linked_game_file_is_followed_where_it_lies(self):
+        target = self.install(b"game.conf", {"elsewhere/game.conf": GAME}).path(
+            "elsewhere/game.conf")
+        os.symlink(target, self.installation.path("game.conf"))
+        session = self.run_program()
+        replace_by_rename(target, VIDEO_HIGH)
+        self.wait_for_rows(session, [[("Video", "High detail"), ("Sound", "on")]])
 
     def test_removed_file_is_reported_and_the_window_stays(self):
         session = self.open_with({"game.conf": GAME})
