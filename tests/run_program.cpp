@@ -1,17 +1,29 @@
 #include "run_program.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The user "nobody" of Debian and most other systems.
+static const uid_t NOBODY = 65534;
+
+static bool become_nobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(NOBODY, NOBODY, NOBODY) == 0 &&
+           setresuid(NOBODY, NOBODY, NOBODY) == 0;
+}
+
 static void start_child(const std::string &binary, const std::string &cwd,
-                        std::vector<std::string> argv_strings, int stderr_fd) {
+                        std::vector<std::string> argv_strings, int stdout_fd, int stderr_fd,
+                        bool unprivileged) {
     int null_fd = open("/dev/null", O_RDWR);
     dup2(null_fd, 0);
-    dup2(null_fd, 1);
+    dup2(stdout_fd, 1);
     dup2(stderr_fd, 2);
+    if (unprivileged && geteuid() == 0 && !become_nobody()) _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -22,24 +34,36 @@ static void start_child(const std::string &binary, const std::string &cwd,
     _exit(127);
 }
 
+static std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+}
+
 ProgramResult run_program(const std::string &binary, const std::string &argv0,
-                          const std::string &cwd, const std::vector<std::string> &args) {
+                          const std::string &cwd, const std::vector<std::string> &args,
+                          bool unprivileged) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    // Standard output goes to a file, so that neither stream can block the child while the
+    // other is being read.
+    FILE *out = tmpfile();
+    if (!out) throw std::runtime_error("tmpfile failed");
     std::vector<std::string> argv_strings{argv0};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) start_child(binary, cwd, argv_strings, fds[1]);
+    if (pid == 0) start_child(binary, cwd, argv_strings, fileno(out), fds[1], unprivileged);
     close(fds[1]);
 
-    ProgramResult result{-1, ""};
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.stderr_text.append(buffer, n);
+    ProgramResult result{-1, read_all(fds[0])};
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    lseek(fileno(out), 0, SEEK_SET);
+    result.stdout_text = read_all(fileno(out));
+    fclose(out);
     return result;
 }

@@ -8,11 +8,14 @@
 struct ProgramResult {
     int status; // exit status, or 128 + signal number
     std::string stderr_text;
+    std::string stdout_text = {};
 };
 
 // Runs `binary` from directory `cwd` with `argv0` as its first argument, followed by
-// `args`, with no display and standard input and output on /dev/null.
+// `args`, with no display and standard input on /dev/null. When `unprivileged` and run by
+// root, the program runs as the user "nobody", so that file modes hold for it.
 ProgramResult run_program(const std::string &binary, const std::string &argv0,
-                          const std::string &cwd, const std::vector<std::string> &args = {});
+                          const std::string &cwd, const std::vector<std::string> &args = {},
+                          bool unprivileged = false);
 
 #endif

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "command_line.h"
 #include "display_gtk.h"
 #include "file.h"
 #include "general.h"
@@ -17,6 +18,8 @@ char origpath[65536];
 std::string mangle_config(std::string name) { return std::string(origpath) + "/" + name; }
 
 void Start(int *argc, char ***argv) {
+    // Options of the program's own end the process here, without a window.
+    RunCommandLine(*argc, *argv);
     // The settings come first so that their reports need no display; the window is up
     // before the game's file is read, so its reports come after the window exists.
     LoadMainConfig();

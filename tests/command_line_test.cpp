@@ -1,0 +1,409 @@
+// End-to-end: the command line of the real executable, with no display, on a copy of the
+// example installation and on generated game files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "central.h"
+#include "file.h"
+#include "general.h"
+#include "run_program.h"
+#include "test_support.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The help text as the README shows it: the lines after "$ ./setup --help" in its
+// transcript, without their indent.
+std::string HelpInReadme() {
+    std::string readme = read_file(README), help;
+    size_t at = readme.find("    $ ./setup --help\n");
+    if (at == std::string::npos) return "(no help in the README)";
+    at = readme.find('\n', at) + 1;
+    while (readme.compare(at, 4, "    ") == 0 && readme.compare(at, 6, "    $ ") != 0) {
+        size_t end = readme.find('\n', at) + 1;
+        help += readme.substr(at + 4, end - at - 4);
+        at = end;
+    }
+    return help;
+}
+
+std::string UsageLine() {
+    std::string help = HelpInReadme();
+    return help.substr(0, help.find('\n') + 1);
+}
+
+const char EXAMPLE_LIST[] = "Resolution\tr800\tr640 r800 r1024\n"
+                            "Detail\tmedium\tlow medium high\n"
+                            "Textures\tcompressed\tcompressed full\n"
+                            "Sound\tstereo\toff stereo surround\n"
+                            "Controls\tkeyboard\tkeyboard gamepad\n";
+
+// Each pair: the text before and after the change, which occurs once in the file.
+std::string Switched(std::string text,
+                     const std::vector<std::pair<std::string, std::string>> &changes) {
+    for (const auto &[before, after] : changes) {
+        size_t at = text.find(before);
+        if (at == std::string::npos || text.find(before, at + 1) != std::string::npos)
+            return "(not once in the file: " + before + ")";
+        text.replace(at, before.size(), after);
+    }
+    return text;
+}
+
+struct FileStamp {
+    ino_t inode;
+    timespec modified;
+};
+
+FileStamp StampOf(const std::string &path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {st.st_ino, st.st_mtim};
+}
+
+// An installation directory holding a link to the program and a "Version.txt" that
+// points at a working directory holding a copy of the example's settings and game file.
+class CommandLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        chmod(root.path().c_str(), 0755);
+        mkdir(install.c_str(), 0755);
+        mkdir(work.c_str(), 0755);
+        ASSERT_EQ(symlink(SETUP_BINARY, (install + "/setup").c_str()), 0);
+        write_file(install + "/Version.txt", work + "\n");
+        write_file(work + "/setup.config", read_file(EXAMPLES "/setup.config"));
+        write_file(game, original);
+    }
+    ProgramResult Run(const Args &args, bool unprivileged = false) {
+        return run_program(SETUP_BINARY, install + "/setup", root.path(), args, unprivileged);
+    }
+
+    TempDir root;
+    std::string install = root / "install";
+    std::string work = root / "work";
+    std::string game = work + "/quorvane.xml";
+    const std::string original = read_file(EXAMPLES "/quorvane.xml");
+};
+
+TEST_F(CommandLineTest, HelpAndVersionReadNothing) {
+    unlink((work + "/setup.config").c_str());
+    const std::string help = HelpInReadme();
+    ASSERT_THAT(help, ::testing::StartsWith("Usage: setup "));
+    const struct {
+        Args args;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, help},
+        {{"-h"}, help},
+        {{"--list", "--help"}, help},
+        {{"--version"}, "setup 0.4.0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.stdout_text, c.out);
+        EXPECT_EQ(result.stderr_text, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(CommandLineTest, UsageFaultsEndWithTheUsageLineBeforeAnythingIsRead) {
+    unlink((work + "/setup.config").c_str());
+    const struct {
+        Args args;
+        std::string fault;
+    } cases[] = {
+        {{"--list", "--lst"}, "Unknown option --lst"},
+        {{"--get"}, "Missing argument for --get"},
+        {{"--set"}, "Missing argument for --set"},
+        {{"--set", "Sound"}, "--set takes GROUP=CHOICE, not Sound"},
+        {{"--list", "Sound"}, "Unexpected argument Sound"},
+        // The toolkit's options mean nothing without a window.
+        {{"--list", "--display=:0"}, "Unknown option --display=:0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.stderr_text, c.fault + "\n" + UsageLine());
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+// Without an option of the program's own, every argument is the toolkit's, as it always
+// was: it takes its own options and passes over the rest.
+TEST_F(CommandLineTest, WithoutOptionsOfItsOwnTheToolkitGetsTheArguments) {
+    const struct {
+        Args args;
+        std::string display;
+    } cases[] = {
+        {{"--display=nowhere:7"}, "nowhere:7"},
+        {{"--display", "nowhere:7"}, "nowhere:7"},
+        {{"--lst", "Sound"}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ProgramResult result = Run(c.args);
+        EXPECT_THAT(result.stderr_text,
+                    ::testing::EndsWith("cannot open display: " + c.display + "\n"));
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST_F(CommandLineTest, ListAndGetShowTheExampleAsItsWindowDoes) {
+    ProgramResult result = Run({"--list"});
+    EXPECT_EQ(result.stdout_text, EXAMPLE_LIST);
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.status, 0);
+
+    result = Run({"--get", "Sound", "--get=Resolution"});
+    EXPECT_EQ(result.stdout_text, "stereo\nr800\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(game), original);
+}
+
+TEST_F(CommandLineTest, ListKeepsTheWindowsGroupsChoicesAndOrder) {
+    // Choices spread over several lines and shared between groups, a group declared twice,
+    // a group without choices or without a setting, a setting that names no choice, and
+    // choices of a group that no "#groups" line declares.
+    write_file(game, "#groups B A Empty\n"
+                     "#cat A x y\n"
+                     "#cat Hidden h\n"
+                     "#cat B y\n"
+                     "#groups A\n"
+                     "#cat A z=1\n"
+                     "#set A z=1\n"
+                     "#set Empty none\n"
+                     "#set Hidden h\n"
+                     "#endheader\n");
+    ProgramResult result = Run({"--list", "--get", "B", "--get", "A"});
+    EXPECT_EQ(result.stdout_text, "B\t\ty\n"
+                                  "A\tz=1\tx y z=1\n"
+                                  "Empty\tnone\t\n"
+                                  "A\t\tx y z=1\n"
+                                  "\n"
+                                  "z=1\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(CommandLineTest, SetLeavesTheBytesOfTheWindowsPick) {
+    // The same change as the window tests' pick of "surround": a block shared with the new
+    // choice stays live.
+    std::string expected =
+        Switched(original, {{"#set Sound stereo", "#set Sound surround"},
+                            {"<!-- #stereo -->\n    <channels>2</channels>\n<!-- #end -->",
+                             "<!-- #stereo\n    <channels>2</channels>\n#end -->"},
+                            {"<!-- #surround\n    <channels>6</channels>\n#end -->",
+                             "<!-- #surround -->\n    <channels>6</channels>\n<!-- #end -->"}});
+    ProgramResult result = Run({"--set", "Sound=surround"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(game), expected);
+
+    // The current choice again: nothing is written.
+    FileStamp before = StampOf(game);
+    EXPECT_EQ(Run({"--set", "Sound=surround"}).status, 0);
+    FileStamp after = StampOf(game);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+}
+
+TEST_F(CommandLineTest, SetsApplyInOrderAndPickingBackRestoresEveryByte) {
+    ProgramResult result =
+        Run({"--set", "Detail=high", "--set", "Resolution=r640", "--get", "Resolution", "--set",
+             "Resolution=r1024", "--get", "Resolution", "--list"});
+    EXPECT_EQ(result.stdout_text, "r640\nr1024\n"
+                                  "Resolution\tr1024\tr640 r800 r1024\n"
+                                  "Detail\thigh\tlow medium high\n"
+                                  "Textures\tcompressed\tcompressed full\n"
+                                  "Sound\tstereo\toff stereo surround\n"
+                                  "Controls\tkeyboard\tkeyboard gamepad\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(read_file(game), original);
+
+    result = Run({"--set", "Resolution=r800", "--set", "Detail=medium"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(game), original);
+}
+
+TEST_F(CommandLineTest, UnknownGroupOrChoiceLeavesTheFileUntouched) {
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--set", "Sound=surround", "--set", "Volume=loud"}, "Unknown group Volume\n"},
+        {{"--set", "Sound=loud"},
+         "Unknown choice loud in group Sound; its choices: off stereo "
+         "surround\n"},
+        // Another group's choice is no choice of this one.
+        {{"--set", "Sound=r640"},
+         "Unknown choice r640 in group Sound; its choices: off stereo "
+         "surround\n"},
+        {{"--list", "--get", "sound"}, "Unknown group sound\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.stderr_text, c.message);
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(read_file(game), original);
+    }
+}
+
+TEST_F(CommandLineTest, SettingsMessagesComeFirstAndFatalErrorsEndAsEverywhere) {
+    write_file(work + "/setup.config", "config_file quorvane.xml\ncolour blue\n");
+    ProgramResult result = Run({"--set", "Volume=loud"});
+    EXPECT_EQ(result.stderr_text, "Unknown line in config file: colour blue\n"
+                                  "Unable to find name of program. Using default (Application)\n"
+                                  "Unable to find name of temporary file. Using default "
+                                  "(config.temp)\n"
+                                  "Unable to find number of columns. Using default (3)\n"
+                                  "Unknown group Volume\n");
+    EXPECT_EQ(result.status, 2);
+
+    unlink(game.c_str());
+    result = Run({"--list"});
+    EXPECT_THAT(result.stderr_text, ::testing::EndsWith("(3)\nUnable to read from quorvane.xml\n"));
+    EXPECT_EQ(result.stdout_text, "");
+    EXPECT_EQ(result.status, 255);
+}
+
+TEST_F(CommandLineTest, FailedWriteBackEndsWithStatusOneAndStopsTheRest) {
+    // As root, the program runs as "nobody", for whom the file's mode holds.
+    if (geteuid() == 0) {
+        for (const std::string &path : {work, game})
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+    }
+    chmod(game.c_str(), 0444);
+    ProgramResult result = Run({"--set", "Sound=off", "--get", "Sound"}, true);
+    EXPECT_THAT(result.stderr_text,
+                ::testing::MatchesRegex("(Unable to write  to quorvane\\.xml\n)+"));
+    EXPECT_EQ(result.stdout_text, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(game), original);
+}
+
+// ---- generated game files ----------------------------------------------------------
+
+// A game file of a few groups whose choice names repeat across groups, with settings that
+// name a choice, another group's choice, "none" or nothing, and blocks live and commented.
+struct GeneratedGame {
+    std::string text;
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+};
+
+GeneratedGame Generate(std::mt19937 &random) {
+    const char *names[] = {"a", "b", "c", "a=b", "x"};
+    auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    GeneratedGame game;
+    int group_count = 1 + pick(3);
+    std::string text = pick(2) ? "<!--\n" : "";
+    text += "#groups";
+    for (int g = 0; g < group_count; ++g) text += " G" + std::to_string(g);
+    text += "\n";
+    std::vector<std::string> all;
+    for (int g = 0; g < group_count; ++g) {
+        std::vector<std::string> choices;
+        for (int c = 0, n = 1 + pick(3); c < n; ++c) choices.push_back(names[pick(5)]);
+        std::string line = "#cat G" + std::to_string(g);
+        for (const std::string &choice : choices) line += " " + choice;
+        text += line + "\n";
+        game.groups.push_back({"G" + std::to_string(g), choices});
+        all.insert(all.end(), choices.begin(), choices.end());
+    }
+    for (int g = 0; g < group_count; ++g) {
+        const auto &choices = game.groups[g].second;
+        switch (pick(4)) {
+        case 0:
+            text += "#set G" + std::to_string(g) + " " + choices[pick(choices.size())] + "\n";
+            break;
+        case 1:
+            text += "#set G" + std::to_string(g) + " " + all[pick(all.size())] + "\n";
+            break;
+        case 2:
+            text += "#set G" + std::to_string(g) + " none\n";
+            break;
+        default:
+            break;
+        }
+    }
+    text += text[0] == '<' ? "#endheader -->\n" : "#endheader\n";
+    for (int b = 0, n = pick(8); b < n; ++b) {
+        std::string opening = "#" + all[pick(all.size())];
+        if (pick(2)) opening += " " + all[pick(all.size())];
+        bool live = pick(2);
+        const char *end = pick(4) ? "\n" : "  \r\n";
+        text += (live ? "<!-- " + opening + " -->" : "<!-- " + opening) + end;
+        text += "  <line n=\"" + std::to_string(b) + "\" />" + end;
+        text += live ? "<!-- #end -->\n" : "#end -->\n";
+        if (pick(3) == 0) text += "plain\n";
+    }
+    game.text = text;
+    return game;
+}
+
+// The picks in process, as the window makes them; the exit status the program should
+// end with.
+int PickInProcess(const std::string &dir,
+                  const std::vector<std::pair<std::string, std::string>> &sets) {
+    ClearMainConfig();
+    CONFIG.config_file = NewString((dir + "/quorvane.xml").c_str());
+    CONFIG.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
+    LoadConfig();
+    int status = 0;
+    for (const auto &[group, choice] : sets) {
+        if (PickChoice(group.c_str(), choice.c_str()).result == pick_result::write_failed) {
+            status = 1;
+            break;
+        }
+    }
+    ClearCatalogue();
+    ClearMainConfig();
+    origconfig = false;
+    return status;
+}
+
+TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
+    std::mt19937 random(11);
+    TempDir copy;
+    // The generator must reach both: files that a --set changes, and refused names.
+    int changed = 0, refused = 0;
+    for (int round = 0; round < 100; ++round) {
+        GeneratedGame generated = Generate(random);
+        std::vector<std::pair<std::string, std::string>> sets;
+        Args args;
+        bool offered = true;
+        for (int s = 0, n = 1 + random() % 3; s < n; ++s) {
+            const auto &[group, choices] = generated.groups[random() % generated.groups.size()];
+            std::string choice = choices[random() % choices.size()];
+            // Now and then a name that the group does not offer.
+            if (random() % 10 == 0) choice += "?";
+            offered &= choice.back() != '?';
+            sets.push_back({group, choice});
+            args.insert(args.end(), {"--set", group + "=" + choice});
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", file:\n" + generated.text);
+        write_file(game, generated.text);
+        write_file(copy / "quorvane.xml", generated.text);
+        int status = offered ? PickInProcess(copy.path(), sets) : 2;
+
+        ProgramResult result = Run(args);
+        ASSERT_EQ(result.status, status) << result.stderr_text;
+        ASSERT_EQ(read_file(game), read_file(copy / "quorvane.xml"));
+        changed += read_file(game) != generated.text;
+        refused += status == 2;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
