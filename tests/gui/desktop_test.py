@@ -129,7 +129,11 @@ class ReadmeTest(WindowCase):
         frame = harness.wait_for("the readme's frame", lambda: [
             frame for frame in session._children(session.app)
             if frame.get_name() == self.README_TITLE])[0]
+        # Read-only, monospace, and scrollable.
         text = session.find("text", frame)[0]
+        attributes = text.get_default_attributes()
+        self.assertEqual((attributes["editable"], attributes["family-name"]), ("false", "monospace"))
+        self.assertEqual(session._children(session.find("scroll pane", frame)[0])[0], text)
         return int(windows[0]), text
 
     def assertClosingEndsWith0(self, window):
@@ -143,7 +147,6 @@ class ReadmeTest(WindowCase):
                 self.start_from(terminal_input, terminal_output)
                 window, text = self.readme_window()
                 self.assertEqual(text.get_text(0, -1), README.decode())
-                self.assertFalse(text.get_state_set().contains(harness.Atspi.StateType.EDITABLE))
                 self.assertClosingEndsWith0(window)
                 self.assertEqual(self.session.stderr_text(), "")
 
