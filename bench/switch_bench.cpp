@@ -162,7 +162,43 @@ void BM_Pass(benchmark::State &state) {
     state.counters["peak_growth_KiB"] = PeakGrowthKiB();
 }
 
+// A pick (one rewrite with both passes, one replacement) against the two separate passes
+// that a pick used to make. Each iteration picks B, then goes back to A with the two
+// passes, so that both work on the same text.
+void BM_Pick(benchmark::State &state) {
+    size_t size = state.range(0);
+    ClearMainConfig();
+    ClearCatalogue();
+    CONFIG.config_file = NewString(Target(size).c_str());
+    CONFIG.temp_file = NewString(TempFile().c_str());
+    LoadConfig();
+
+    static char a[] = "A", b[] = "B", group[] = "Detail";
+    std::vector<double> pick_times, two_pass_times;
+    for (auto _ : state) {
+        pick_times.push_back(Seconds([] { PickChoice(group, b); }));
+        two_pass_times.push_back(Seconds([] {
+            DisableSetting(b, group);
+            EnableSetting(a, group);
+        }));
+        state.SetIterationTime(pick_times.back());
+    }
+    double pick_time = Median(pick_times), two_pass_time = Median(two_pass_times);
+    state.counters["pick_MBps"] = size / 1e6 / pick_time;
+    state.counters["two_passes_MBps"] = size / 1e6 / two_pass_time;
+    state.counters["ratio"] = pick_time / two_pass_time;
+    ClearCatalogue();
+}
+
 } // namespace
+
+BENCHMARK(BM_Pick)
+    ->Arg(64 << 10)
+    ->Arg(8 << 20)
+    ->Arg(128 << 20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 BENCHMARK(BM_Pass)
     ->Arg(64 << 10)

@@ -150,7 +150,9 @@ TEST_F(SmallFilesystemTest, TargetWithoutRoomForItsNewTextKeepsItsOldText) {
     EXPECT_EQ(read_file(temp), after);
 }
 
-TEST_F(SmallFilesystemTest, FailedRewriteInPlaceIsReportedAndTheTemporaryFileKeepsTheText) {
+// Room for the new text is reserved before the first byte is overwritten, so a full disk
+// leaves the old text whole rather than a mix of both.
+TEST_F(SmallFilesystemTest, FailedRewriteInPlaceIsReportedAndLeavesTheOldTextWhole) {
     std::string blocks, live;
     for (int i = 0; i < 12000; ++i) {
         blocks += "#A\n#end\n";
@@ -164,6 +166,7 @@ TEST_F(SmallFilesystemTest, FailedRewriteInPlaceIsReportedAndTheTemporaryFileKee
     chmod(small.c_str(), 0755);
     EXPECT_EQ(result.stderr_text, "Unable to write  to " + config_file + "\n");
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(config_file), blocks);
     EXPECT_EQ(read_file(temp), live);
 }
 
