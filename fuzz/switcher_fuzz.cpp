@@ -55,8 +55,7 @@ static std::vector<std::string_view> split_lines(std::string_view file) {
 static std::string run_pass(int setting, const pass_request &request, std::string_view file) {
     switch_pass pass{setting, request.name.c_str(), request.group.c_str(), 0};
     std::string out;
-    for (std::string_view line : split_lines(file))
-        SwitchLine(pass, line, out);
+    for (std::string_view line : split_lines(file)) SwitchLine(pass, line, out);
     return out;
 }
 
@@ -163,6 +162,22 @@ static void check_file_pass(const pass_request &request, std::string_view file,
     require(read_whole(CONFIG.temp_file) == expected, "the temporary file holds the rewrite");
 }
 
+// A pick of the request's choice in its group writes what the two passes give, one after
+// the other, for the choice that the header names; nothing when that is the picked one.
+static void check_pick(const pass_request &request, std::string_view file) {
+    write_input(CONFIG.config_file, file);
+    LoadConfig();
+    const catagory *old = GetGroupChoice(request.group.c_str(), GetSetting(request.group.c_str()));
+    std::string expected(file);
+    if (!old || old->name != request.name) {
+        expected = run_pass(2, request, file);
+        if (old) expected = run_pass(2, request, run_pass(1, {1, old->name, request.group}, file));
+    }
+    PickChoice(request.group.c_str(), request.name.c_str());
+    ClearCatalogue();
+    require(read_whole(CONFIG.config_file) == expected, "a pick writes both passes' text");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string_view input = as_text(data, size);
     size_t request_end = std::min(input.find('\n'), input.size());
@@ -172,6 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string expected = checked_pass(request.setting, request, file);
     check_rounds_settle(request, std::string(file), 1);
     check_rounds_settle(request, std::string(file), 2);
-    if (file.size() <= FILE_PASS_LIMIT) check_file_pass(request, file, expected);
+    if (file.size() <= FILE_PASS_LIMIT) {
+        check_file_pass(request, file, expected);
+        check_pick(request, file);
+    }
     return 0;
 }
