@@ -89,6 +89,10 @@ void PanelBuild(benchmark::State &state) {
         InitGraphics(nullptr, nullptr);
         state.ResumeTiming();
         FillMainWindow();
+        // The drop-downs point into the catalogue, which the next size replaces.
+        state.PauseTiming();
+        ClearPanel();
+        state.ResumeTiming();
     }
     per_choice(state);
 }

@@ -214,8 +214,8 @@ static int available_height() {
     return area.height - FRAME_ALLOWANCE;
 }
 
-// Scrolls the row that a drop-down in it takes the keyboard focus in into view, with the
-// group names above the drop-downs.
+// When a drop-down takes the keyboard focus, its whole row scrolls into view, the group
+// names above the drop-downs included.
 static void on_row_focus(GtkContainer *, GtkWidget *row, gpointer adjustment) {
     if (!row) return;
     GtkAllocation place;
