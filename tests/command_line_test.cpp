@@ -192,6 +192,15 @@ TEST_F(CommandLineTest, ListKeepsTheWindowsGroupsChoicesAndOrder) {
     EXPECT_EQ(result.status, 0);
 }
 
+// Names come from the game's file as bytes in whatever encoding its author used.
+TEST_F(CommandLineTest, NamesAreTakenAsBytes) {
+    write_file(game, "#groups Gr\xe9\n#cat Gr\xe9 \xe0 b\n#set Gr\xe9 b\n#endheader\n");
+    ProgramResult result = Run({"--set", "Gr\xe9=\xe0", "--get", "Gr\xe9"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, "\xe0\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(CommandLineTest, SetLeavesTheBytesOfTheWindowsPick) {
     // The same change as the window tests' pick of "surround": a block shared with the new
     // choice stays live.
