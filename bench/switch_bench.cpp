@@ -192,21 +192,14 @@ void BM_Pick(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Pick)
-    ->Arg(64 << 10)
-    ->Arg(8 << 20)
-    ->Arg(128 << 20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+// Files of 64 KiB, 8 MiB and 128 MiB, each timed by hand in milliseconds.
+static void FileSizes(benchmark::internal::Benchmark *b) {
+    b->Arg(64 << 10)->Arg(8 << 20)->Arg(128 << 20);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
 
-BENCHMARK(BM_Pass)
-    ->Arg(64 << 10)
-    ->Arg(8 << 20)
-    ->Arg(128 << 20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK(BM_Pick)->Apply(FileSizes);
+BENCHMARK(BM_Pass)->Apply(FileSizes);
 
 int main(int argc, char **argv) {
     if (argc == 4 && strcmp(argv[1], "--generate") == 0) {

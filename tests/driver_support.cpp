@@ -123,3 +123,19 @@ ProgramResult SwitcherFaultTest::RunAsUser(const char *action, const char *name,
     pid_t pid = StartDriver(driver, Args(action, name, group), limits, &stderr_read);
     return FinishDriver(pid, stderr_read);
 }
+
+void SwitcherFaultTest::KillRounds(const std::vector<std::string> &args, const std::string &one,
+                                   const std::string &other) {
+    for (int round = 0; round < 20; ++round) {
+        int stderr_read;
+        pid_t pid = StartDriver(driver, args, {}, &stderr_read);
+        usleep(5000 + round * 9000);
+        kill(pid, SIGKILL);
+        ProgramResult result = FinishDriver(pid, stderr_read);
+        ASSERT_EQ(result.status, 128 + SIGKILL) << result.stderr_text;
+        std::string text = read_file(target);
+        ASSERT_TRUE(text == one || text == other)
+            << "round " << round << ": game file of " << text.size() << " bytes";
+        ASSERT_LE(DirectoryEntries(work).size(), 2u) << "round " << round;
+    }
+}

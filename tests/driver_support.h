@@ -57,6 +57,11 @@ class SwitcherFaultTest : public ::testing::Test {
     // As `user` when run as root, else as oneself.
     ProgramResult RunAsUser(const char *action = "disable", const char *name = "A",
                             const char *group = "G");
+    // Starts the driver with `args` again and again, kills it at spread-out moments, and
+    // checks after each kill that the game file holds `one` or `other` whole. A kill can
+    // fall between naming a new file and renaming it: at most that one is left beside it.
+    void KillRounds(const std::vector<std::string> &args, const std::string &one,
+                    const std::string &other);
 
     TempDir root;
     std::string driver = root / "switch_driver";

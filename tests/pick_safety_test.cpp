@@ -3,13 +3,11 @@
 // one that someone else can write or point elsewhere, and the game's file keeps its
 // owner, group, mode, links and extended attributes.
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -112,20 +110,8 @@ TEST_F(PickSafetyTest, KilledPickLeavesTheWholeOldOrNewTextAndNothingBesideIt) {
     const size_t BODY = 40000; // several MiB
     std::string a = GameText("A", "X", BODY), b = GameText("B", "X", BODY);
     write_file(target, a);
-    for (int round = 0; round < 20; ++round) {
-        int stderr_read;
-        pid_t pid = StartDriver(driver, Args("picks", "B,A", "G"), {}, &stderr_read);
-        usleep(5000 + round * 9000);
-        kill(pid, SIGKILL);
-        ProgramResult result = FinishDriver(pid, stderr_read);
-        ASSERT_EQ(result.status, 128 + SIGKILL) << result.stderr_text;
-        std::string text = read_file(target);
-        ASSERT_TRUE(text == a || text == b)
-            << "round " << round << ": game file of " << text.size() << " bytes";
-        // A kill can fall between naming the new file and renaming it; the next pick
-        // removes what it left.
-        ASSERT_LE(DirectoryEntries(work).size(), 2u) << "round " << round;
-    }
+    KillRounds(Args("picks", "B,A", "G"), a, b);
+    // The next pick removes what a kill may have left.
     ProgramResult result = Pick("B", "G");
     ExpectPicked(result, b);
 }

@@ -2,7 +2,6 @@
 // directories that the user may not write, links, and kills in the middle of a pass. Each
 // pass runs in a driver process, so that fatal ends, limits and kills stay out of here.
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -179,17 +178,7 @@ TEST_F(SwitcherFaultTest, KilledPassLeavesTheWholeOldOrTheWholeNewText) {
         after += "<!-- #A\n" + body + "#end -->\n";
     }
     write_file(target, before);
-    for (int round = 0; round < 20; ++round) {
-        int stderr_read;
-        pid_t pid = StartDriver(driver, Args("toggle"), Limits{}, &stderr_read);
-        usleep(5000 + round * 9000);
-        kill(pid, SIGKILL);
-        ProgramResult result = FinishDriver(pid, stderr_read);
-        ASSERT_EQ(result.status, 128 + SIGKILL) << result.stderr_text;
-        std::string text = read_file(target);
-        ASSERT_TRUE(text == before || text == after)
-            << "round " << round << ": target of " << text.size() << " bytes";
-    }
+    KillRounds(Args("toggle"), before, after);
 }
 
 } // namespace

@@ -374,10 +374,9 @@ static bool same_file(const struct stat &a, const struct stat &b) {
 // of this user's that nobody else may write to, and not the game's file, which writing
 // would destroy before it is read. A device or a pipe would swallow the text or never end
 // when read back, and another user's file could change under the pass.
-static bool is_own_private_file(int fd, const struct stat &game) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-           only_owner_may_write(st) && !same_file(st, game);
+static bool is_own_private_file(const struct stat &st, const struct stat &game) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && only_owner_may_write(st) &&
+           !same_file(st, game);
 }
 
 // Opens the temporary file for this pass alone: never through a symbolic link, and never
@@ -388,9 +387,9 @@ static unique_fd open_private_for_writing(const char *name, const struct stat &g
     if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
     mode_t game_bits = game.st_mode & 0666;
     unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, game_bits));
-    if (!fd || !is_own_private_file(fd.fd, game)) return unique_fd();
-    if (fstat(fd.fd, &st) == 0 && (st.st_mode & 0777 & ~game_bits) != 0)
-        fchmod(fd.fd, st.st_mode & 07777 & ~(0777 & ~game_bits));
+    if (!fd || fstat(fd.fd, &st) != 0 || !is_own_private_file(st, game)) return unique_fd();
+    mode_t extra = st.st_mode & 0777 & ~game_bits;
+    if (extra && fchmod(fd.fd, st.st_mode & 07777 & ~extra) != 0) return unique_fd();
     return fd;
 }
 
