@@ -386,12 +386,12 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
     TempDir copy;
     // The generator must reach both: files that a --set changes, and refused names.
     int changed = 0, refused = 0;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 60; ++round) {
         GeneratedGame generated = Generate(random);
         std::vector<std::pair<std::string, std::string>> sets;
         Args args;
         bool offered = true;
-        for (int s = 0, n = 1 + random() % 3; s < n; ++s) {
+        for (int s = 0, n = 1 + random() % 4; s < n; ++s) {
             const auto &[group, choices] = generated.groups[random() % generated.groups.size()];
             std::string choice = choices[random() % choices.size()];
             // Now and then a name that the group does not offer.
