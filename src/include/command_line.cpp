@@ -14,7 +14,8 @@
 #include "file.h"
 #include "report.h"
 
-const char HELP_TEXT[] =
+// What --help prints; its first line is the usage line that a usage fault repeats.
+static const char HELP_TEXT[] =
     "Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE]...\n"
     "Without options, setup opens its window. With these, it needs no display:\n"
     "  -h, --help            show this text\n"

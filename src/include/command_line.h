@@ -3,14 +3,11 @@
 #ifndef SETUP_COMMAND_LINE_H
 #define SETUP_COMMAND_LINE_H
 
-// What --help prints; its first line is the usage line that a usage fault repeats.
-extern const char HELP_TEXT[];
-
 // Runs once the directories are settled and before the toolkit starts. Without any of the
 // program's own options it returns, and leaves the arguments untouched for the toolkit.
 // With them it does what they ask and ends the process: 0 when done, 1 when the game's
-// file could not be written, 2 for a usage fault or a group or choice that the game's file
-// does not offer, 255 on the fatal errors as everywhere.
+// file or the output could not be written, 2 for a usage fault or a group or choice that
+// the game's file does not offer, 255 on the fatal errors as everywhere.
 void RunCommandLine(int argc, char **argv);
 
 #endif
