@@ -168,6 +168,15 @@ TEST_F(CommandLineTest, ListAndGetShowTheExampleAsItsWindowDoes) {
     EXPECT_EQ(read_file(game), original);
 }
 
+TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsAFailure) {
+    for (const Args &args : {Args{"--list"}, Args{"--version"}}) {
+        ProgramResult result =
+            run_program(SETUP_BINARY, install + "/setup", root.path(), args, false, "/dev/full");
+        EXPECT_EQ(result.stderr_text, "Unable to write to standard output\n");
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
 TEST_F(CommandLineTest, ListKeepsTheWindowsGroupsChoicesAndOrder) {
     // Choices spread over several lines and shared between groups, a group declared twice,
     // a group without choices or without a setting, a setting that names no choice, and

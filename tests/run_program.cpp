@@ -43,13 +43,13 @@ static std::string read_all(int fd) {
 
 ProgramResult run_program(const std::string &binary, const std::string &argv0,
                           const std::string &cwd, const std::vector<std::string> &args,
-                          bool unprivileged) {
+                          bool unprivileged, const std::string &stdout_path) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     // Standard output goes to a file, so that neither stream can block the child while the
     // other is being read.
-    FILE *out = tmpfile();
-    if (!out) throw std::runtime_error("tmpfile failed");
+    FILE *out = stdout_path.empty() ? tmpfile() : fopen(stdout_path.c_str(), "w");
+    if (!out) throw std::runtime_error("cannot open a file for standard output");
     std::vector<std::string> argv_strings{argv0};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     pid_t pid = fork();
@@ -62,8 +62,10 @@ ProgramResult run_program(const std::string &binary, const std::string &argv0,
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    lseek(fileno(out), 0, SEEK_SET);
-    result.stdout_text = read_all(fileno(out));
+    if (stdout_path.empty()) {
+        lseek(fileno(out), 0, SEEK_SET);
+        result.stdout_text = read_all(fileno(out));
+    }
     fclose(out);
     return result;
 }

@@ -13,9 +13,10 @@ struct ProgramResult {
 
 // Runs `binary` from directory `cwd` with `argv0` as its first argument, followed by
 // `args`, with no display and standard input on /dev/null. When `unprivileged` and run by
-// root, the program runs as the user "nobody", so that file modes hold for it.
+// root, the program runs as the user "nobody", so that file modes hold for it. Standard
+// output is collected, or goes to the file `stdout_path` when one is given.
 ProgramResult run_program(const std::string &binary, const std::string &argv0,
                           const std::string &cwd, const std::vector<std::string> &args = {},
-                          bool unprivileged = false);
+                          bool unprivileged = false, const std::string &stdout_path = "");
 
 #endif
