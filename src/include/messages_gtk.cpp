@@ -1,5 +1,6 @@
 #include "messages_gtk.h"
 
+#include <algorithm>
 #include <gtk/gtk.h>
 #include <map>
 #include <set>
@@ -10,7 +11,7 @@
 #include "report.h"
 
 static GtkWidget *WINDOW;
-static GtkWidget *AREA;
+static GtkWidget *AREA; // the message area: a box of bars, empty when all is well
 static bool ENDING = false;
 
 // One closable bar of the message area, and the label that holds its text.
@@ -38,19 +39,26 @@ static void on_bar_destroy(GtkWidget *, gpointer slot) {
     *static_cast<message_bar *>(slot) = message_bar();
 }
 
-// A bar that the user can close, of the given kind, at the end of the message area.
+// A bar that the user can close, of the given kind, in the message area. Errors come
+// first, as they are about what the user just did; the theme may paint both kinds alike,
+// so an icon tells them apart.
 static void open_bar(message_bar &slot, GtkMessageType type) {
     GtkWidget *bar = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), type);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+    bool error = type == GTK_MESSAGE_ERROR;
+    GtkWidget *icon = gtk_image_new_from_icon_name(error ? "dialog-error" : "dialog-warning",
+                                                   GTK_ICON_SIZE_LARGE_TOOLBAR);
     GtkWidget *label = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     GtkWidget *content = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar));
-    gtk_container_add(GTK_CONTAINER(content), label);
+    gtk_box_pack_start(GTK_BOX(content), icon, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), label, TRUE, TRUE, 0);
     g_signal_connect(bar, "response", G_CALLBACK(on_bar_response), nullptr);
     g_signal_connect(bar, "destroy", G_CALLBACK(on_bar_destroy), &slot);
     gtk_box_pack_start(GTK_BOX(AREA), bar, FALSE, FALSE, 0);
+    if (error) gtk_box_reorder_child(GTK_BOX(AREA), bar, 0);
     gtk_widget_show_all(bar);
     slot = {bar, label};
 }
@@ -102,7 +110,9 @@ static void on_message(const char *text, bool fatal) {
 
 void ShowMessagesIn(GtkWidget *window, GtkWidget *area) {
     WINDOW = window;
-    AREA = area;
+    AREA = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(area), AREA, FALSE, FALSE, 0);
+    gtk_widget_show(AREA);
     set_message_sink(on_message);
 }
 
@@ -120,39 +130,70 @@ static std::string joined(const std::vector<std::string_view> &names) {
     return text;
 }
 
-// A warning is kept readable, whatever the header: further shared names are only counted.
-static const size_t NAMES_LISTED = 5;
+// Choice names that the same shown groups share, in header order.
+struct shared_choices {
+    std::vector<std::string_view> groups;
+    std::vector<std::string_view> names;
+};
 
-void WarnAboutSharedChoices() {
+static std::vector<shared_choices> find_shared_choices() {
     std::set<std::string_view> shown_groups;
     for (group *G = &GROUPS; G; G = G->next)
         if (G->name) shown_groups.insert(G->name);
-    // Each choice name with the shown groups that hold it, in header order.
+    // Each choice name with the shown groups that hold it.
     std::vector<std::string_view> names;
     std::map<std::string_view, std::vector<std::string_view>> groups_of;
     for (catagory *C = &CATS; C; C = C->next) {
         if (!C->name || !shown_groups.count(C->group)) continue;
         std::vector<std::string_view> &groups = groups_of[C->name];
         if (groups.empty()) names.push_back(C->name);
-        bool known = false;
-        for (std::string_view group_name : groups) known |= group_name == C->group;
-        if (!known) groups.push_back(C->group);
+        if (std::find(groups.begin(), groups.end(), C->group) == groups.end())
+            groups.push_back(C->group);
     }
-    std::string text;
-    size_t shared = 0;
+    std::vector<shared_choices> shared;
     for (std::string_view name : names) {
         const std::vector<std::string_view> &groups = groups_of[name];
-        if (groups.size() < 2 || ++shared > NAMES_LISTED) continue;
-        if (!text.empty()) text += "\n";
-        std::string quoted = "\"" + std::string(name) + "\"";
-        text += "The choice " + quoted + " belongs to " + joined(groups) +
-                ". The game file's blocks name only the choice, so a pick to or from " + quoted +
-                " in one of these groups switches the others' blocks of " + quoted + " too.";
+        if (groups.size() < 2) continue;
+        auto same_groups = [&](const shared_choices &entry) { return entry.groups == groups; };
+        auto found = std::find_if(shared.begin(), shared.end(), same_groups);
+        if (found == shared.end()) found = shared.insert(shared.end(), {groups, {}});
+        found->names.push_back(name);
     }
-    if (shared > NAMES_LISTED)
-        text += "\n" + std::to_string(shared - NAMES_LISTED) +
-                " more choice names are shared "
-                "in the same way.";
+    return shared;
+}
+
+static std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+static std::string shared_choices_text(const shared_choices &entry) {
+    std::vector<std::string> names;
+    for (std::string_view name : entry.names) names.push_back(quoted(name));
+    std::vector<std::string_view> listed(names.begin(), names.end());
+    bool one = names.size() == 1;
+    return (one ? "The choice " : "The choices ") + joined(listed) +
+           (one ? " belongs to " : " each belong to ") + joined(entry.groups) +
+           ". The game file's blocks name only the choice, so a pick to or from " +
+           (one ? "it" : "one of them") +
+           " in one of these groups switches its blocks for the others too.";
+}
+
+// A warning is kept readable, whatever the header: further shared names are only counted.
+static const size_t ENTRIES_LISTED = 5;
+
+void WarnAboutSharedChoices() {
+    std::vector<shared_choices> shared = find_shared_choices();
+    std::string text;
+    size_t unlisted = 0;
+    for (size_t i = 0; i < shared.size(); ++i) {
+        if (i >= ENTRIES_LISTED) {
+            unlisted += shared[i].names.size();
+            continue;
+        }
+        if (i > 0) text += "\n";
+        text += shared_choices_text(shared[i]);
+    }
+    if (unlisted > 0)
+        text += "\nOther groups share " + std::to_string(unlisted) +
+                " more choice names in the same way.";
     if (text.empty()) return close_bar(WARNING);
     if (!WARNING.bar) open_bar(WARNING, GTK_MESSAGE_WARNING);
     gtk_label_set_text(GTK_LABEL(WARNING.label), shown_text(text).c_str());

@@ -243,28 +243,43 @@ class OutsideChangeTest(MessageCase):
         self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
 
 
+SHARED_BECAUSE = (". The game file's blocks name only the choice, so a pick to or from %s in "
+                  "one of these groups switches its blocks for the others too.")
+
+
 class SharedChoiceNameTest(MessageCase):
     GAME = (b"#groups Shadows Textures Sound\n#cat Shadows Low High\n#cat Textures Low High\n"
             b"#cat Sound Low off\n#set Shadows Low\n#set Textures Low\n#set Sound off\n"
             b"#endheader\n<!-- #Low -->\nlow\n<!-- #end -->\n<!-- #High\nhigh\n#end -->\n")
 
-    def test_warning_names_the_choice_and_groups_and_picks_are_unchanged(self):
+    def test_warning_names_each_shared_choice_with_its_groups(self):
+        cases = [
+            (b"#groups Shadows Textures\n#cat Shadows Low High\n#cat Textures Low High\n",
+             ['The choices "Low" and "High" each belong to Shadows and Textures' +
+              SHARED_BECAUSE % "one of them"]),
+            # A group that the window does not show shares nothing with the others.
+            (b"#groups Shadows Textures\n#cat Shadows Low\n#cat Textures High\n"
+             b"#cat Hidden Low High\n", []),
+        ]
+        for game, messages in cases:
+            with self.subTest(game=game):
+                session = self.open_with({"game.conf": game})
+                self.assertEqual(harness.message_texts(session), messages)
+
+    def test_picks_switch_the_shared_blocks_as_before_and_the_warning_stays(self):
         session = self.open_with({"game.conf": self.GAME})
-        self.assertEqual(harness.message_texts(session), [
-            'The choice "Low" belongs to Shadows, Textures and Sound. The game file\'s '
-            'blocks name only the choice, so a pick to or from "Low" in one of these '
-            'groups switches the others\' blocks of "Low" too.\n'
-            'The choice "High" belongs to Shadows and Textures. The game file\'s blocks '
-            'name only the choice, so a pick to or from "High" in one of these groups '
-            'switches the others\' blocks of "High" too.'])
+        warning = ['The choice "Low" belongs to Shadows, Textures and Sound' +
+                   SHARED_BECAUSE % "it" + '\nThe choice "High" belongs to Shadows and '
+                   "Textures" + SHARED_BECAUSE % "it"]
+        self.assertEqual(harness.message_texts(session), warning)
         session.pick("Textures", 1)
         self.assertFileBecomes(self.GAME.replace(b"#set Textures Low", b"#set Textures High")
                                .replace(b"<!-- #Low -->\nlow\n<!-- #end -->",
                                         b"<!-- #Low\nlow\n#end -->")
                                .replace(b"<!-- #High\nhigh\n#end -->",
                                         b"<!-- #High -->\nhigh\n<!-- #end -->"))
-        # A pick that went through leaves the warning, which is about the header.
-        self.assertEqual(len(harness.message_texts(session)), 1)
+        # It is about the header, so a pick that went through leaves it.
+        self.assertEqual(harness.message_texts(session), warning)
         self.assertEqual(session.stderr_text(), "")
 
 
