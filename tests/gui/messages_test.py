@@ -165,18 +165,26 @@ class FailedPickTest(MessageCase):
 
 class EndingTest(MessageCase):
     def test_temporary_file_that_cannot_be_written_ends_after_the_dialog(self):
-        # Settings are read before the window, the temporary file only on a pick.
-        session = self.open_with({"game.conf": GAME}, temp_file=b"missing/game.temp")
-        dialog = harness.pick_and_wait_for_dialog(session, "Video", 1)
-        texts = harness.dialog_texts(session, dialog)
-        self.assertEqual(texts[0], "Unable to write to missing/game.temp")
-        self.assertIn(self.installation.work, texts[1])
-        # The program waits for the user before it ends.
-        self.assertIsNone(session.process.poll())
-        harness.dismiss_dialog(session, dialog)
-        self.assertEqual(session.wait_exit(), 255)
-        self.assertEqual(session.stderr_text(), "Unable to write to missing/game.temp\n")
-        self.assertEqual(self.installation.read("game.conf"), GAME)
+        def close_dialog_window(session, dialog):
+            dialogs = [int(window) for window in session.visible_windows()
+                       if int(window) != session.window]
+            harness.send_close_request(dialogs[0])
+
+        for way, dismiss in [("with its button", harness.dismiss_dialog),
+                             ("by closing its window", close_dialog_window)]:
+            with self.subTest(dismissed=way):
+                # Settings are read before the window, the temporary file only on a pick.
+                session = self.open_with({"game.conf": GAME}, temp_file=b"missing/game.temp")
+                dialog = harness.pick_and_wait_for_dialog(session, "Video", 1)
+                texts = harness.dialog_texts(session, dialog)
+                self.assertEqual(texts[0], "Unable to write to missing/game.temp")
+                self.assertIn(self.installation.work, texts[1])
+                # The program waits for the user before it ends.
+                self.assertIsNone(session.process.poll())
+                dismiss(session, dialog)
+                self.assertEqual(session.wait_exit(), 255)
+                self.assertEqual(session.stderr_text(), "Unable to write to missing/game.temp\n")
+                self.assertEqual(self.installation.read("game.conf"), GAME)
 
 
 def replace_by_rename(path, content):
