@@ -38,6 +38,14 @@ def tearDownModule():
     DISPLAY.stop()
 
 
+def laid_out(session):
+    """Waits until the buttons have their places: the window is up, and its widgets are
+    there, before it has been laid out."""
+    harness.wait_for("the window laid out", lambda: all(
+        harness.on_screen(button)[1] >= 0 for button in session.find("push button")))
+    return session
+
+
 def inside(inner, outer):
     """Whether the first (left, top, right, bottom) lies within the second."""
     return (outer[0] <= inner[0] and outer[1] <= inner[1] and
@@ -46,7 +54,7 @@ def inside(inner, outer):
 
 class ScreenSizeTest(WindowCase):
     def test_rows_taller_than_the_screen_scroll_and_the_keyboard_reaches_every_control(self):
-        session = self.open(FORTY_GROUPS)
+        session = laid_out(self.open(FORTY_GROUPS))
         screen = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
         x, y, width, height = harness.window_geometry(session.window)
         self.assertLessEqual(y + height, SCREEN_HEIGHT)
@@ -82,7 +90,8 @@ class ScreenSizeTest(WindowCase):
         return accessible.get_state_set().contains(harness.Atspi.StateType.FOCUSED)
 
     def test_the_example_opens_at_its_size_with_its_rows(self):
-        self.launch(harness.directory_files(gui_test.ExampleTest.EXAMPLE)).wait_for_window()
+        example = harness.directory_files(gui_test.ExampleTest.EXAMPLE)
+        laid_out(self.launch(example).wait_for_window())
         self.assertEqual(harness.window_geometry(self.session.window)[2:], (600, 400))
         self.assertEqual(self.session.find("scroll pane"), [])
         self.assertEqual(self.session.rows(), [
@@ -106,14 +115,15 @@ class ReadmeTest(WindowCase):
         self.record = os.path.join(self.installation.root, "pager-record")
         if pager:
             less = os.path.join(self.installation.bin, "less")
-            self.installation.write(less, b'#!/bin/sh\n{ printf "%%s\\n" "$@"; pwd; echo $$; } > %s\n'
-                                    b"exit 7\n" % self.record.encode())
+            self.installation.write(
+                less, b'#!/bin/sh\n{ printf "%%s\\n" "$@"; pwd; echo $$; } > %s\nexit 7\n'
+                % self.record.encode())
             os.chmod(less, 0o755)
         # Without the pager, the search path holds nothing else either.
         self.session = harness.TerminalSession(self.installation, terminal_input,
                                                terminal_output, inherit_path=pager)
         self.addCleanup(self.session.stop)
-        return self.session.wait_for_window()
+        return laid_out(self.session.wait_for_window())
 
     def readme_window(self):
         """Clicks the readme button and returns the window that then shows, and its text."""
@@ -132,7 +142,8 @@ class ReadmeTest(WindowCase):
         # Read-only, monospace, and scrollable.
         text = session.find("text", frame)[0]
         attributes = text.get_default_attributes()
-        self.assertEqual((attributes["editable"], attributes["family-name"]), ("false", "monospace"))
+        self.assertEqual((attributes["editable"], attributes["family-name"]),
+                         ("false", "monospace"))
         self.assertEqual(session._children(session.find("scroll pane", frame)[0])[0], text)
         return int(windows[0]), text
 
