@@ -2,6 +2,7 @@
 // in either form, and that the fast pass agrees with the line-by-line rewriting.
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,47 @@ TEST_F(SwitcherTest, PassAgreesWithRewritingEachLineOnItsOwn) {
             std::string expected = SwitchEachLine({setting, "A", "G", 0}, text);
             EXPECT_TRUE(Pass(text, setting, "A") == expected);
         }
+    }
+}
+
+// A pick decides the choice to switch off from the file, and says what the file holds.
+TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
+    struct PickCase {
+        const char *what;
+        std::string before;
+        const char *choice;
+        pick_result result;
+        std::optional<std::string> setting;
+        std::string after;
+    };
+    const std::string header = "#groups G\n#cat G A B\n";
+    const std::string a_live = "<!-- #A -->\na\n<!-- #end -->\n";
+    const std::string a_off = "<!-- #A\na\n#end -->\n";
+    const std::string b_live = "<!-- #B -->\nb\n<!-- #end -->\n";
+    const std::string b_off = "<!-- #B\nb\n#end -->\n";
+    const std::vector<PickCase> cases = {
+        {"switch", header + "#set G A\n" + a_live + b_off, "B", pick_result::switched, "B",
+         header + "#set G B\n" + a_off + b_live},
+        {"already current: nothing written, not even trimmed", header + "#set G B \n" + b_live, "B",
+         pick_result::unchanged, "B", header + "#set G B \n" + b_live},
+        {"the file, not memory, names the old choice", header + "#set G B\n" + a_off + b_live, "A",
+         pick_result::switched, "A", header + "#set G A\n" + a_live + b_off},
+        {"no set line: only switched on, and still no setting", header + a_off + b_off, "A",
+         pick_result::switched, std::nullopt, header + a_live + b_off},
+        {"a setting that names no choice: only switched on", header + "#set G none\n" + a_off, "A",
+         pick_result::switched, "A", header + "#set G A\n" + a_live},
+    };
+    for (const PickCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(target, c.before);
+        LoadConfig();
+        // Memory says otherwise: the pick must not believe it.
+        SetGroup("G", "A");
+        pick_outcome outcome = PickChoice("G", c.choice);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.setting, c.setting);
+        EXPECT_EQ(read_file(target), c.after);
+        ClearCatalogue();
     }
 }
 

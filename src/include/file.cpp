@@ -585,5 +585,6 @@ pick_outcome PickChoice(const char *group, const char *choice) {
     pass_chain chain{{{2, choice, group, 0}}, 1, {}, {}};
     if (old) chain = {{{1, old->name, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
     if (!rewrite(turn, chain)) return {pick_result::write_failed, current};
-    return {pick_result::switched, std::string(choice)};
+    // Read back rather than assumed: a group without a set line still has none.
+    return {pick_result::switched, read_setting(group)};
 }
