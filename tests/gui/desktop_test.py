@@ -56,7 +56,7 @@ class ScreenSizeTest(WindowCase):
     def test_rows_taller_than_the_screen_scroll_and_the_keyboard_reaches_every_control(self):
         session = laid_out(self.open(FORTY_GROUPS))
         screen = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
-        x, y, width, height = harness.window_geometry(session.window)
+        _, y, _, height = harness.window_geometry(session.window)
         self.assertLessEqual(y + height, SCREEN_HEIGHT)
         buttons = session.find("push button")
         for button in buttons:
@@ -162,15 +162,12 @@ class ReadmeTest(WindowCase):
                 self.assertEqual(self.session.stderr_text(), "")
 
     def test_a_readme_that_cannot_be_read_shows_the_systems_reason(self):
-        cases = [(None, "No such file or directory"),
-                 ({"documentation/readme.txt/notes": b""}, "Is a directory")]
-        for files, reason in cases:
+        for a_directory, reason in [(False, "No such file or directory"),
+                                    (True, "Is a directory")]:
             with self.subTest(reason=reason):
                 self.start_from(False, False, readme=None)
-                if files:
-                    for name, content in files.items():
-                        os.makedirs(os.path.dirname(self.installation.path(name)))
-                        self.installation.write(self.installation.path(name), content)
+                if a_directory:
+                    os.makedirs(self.installation.path("documentation/readme.txt"))
                 window, text = self.readme_window()
                 message = "Unable to read from documentation/readme.txt: %s\n" % reason
                 self.assertEqual(text.get_text(0, -1), message)
