@@ -534,8 +534,7 @@ static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &n
     return wp.written;
 }
 
-// The file that the game's file is written back to.
-static std::string write_back_target() {
+std::string GameFilePath() {
     return origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
 }
 
@@ -568,7 +567,7 @@ static bool rewrite(const file_turn &turn, pass_chain &chain) {
 }
 
 void Modconfig(int setting, char *name, char *group) {
-    file_turn turn = take_turn(write_back_target());
+    file_turn turn = take_turn(GameFilePath());
     pass_chain chain{{{setting, name, group, 0}}, 1, {}, {}};
     rewrite(turn, chain);
 }
@@ -577,7 +576,7 @@ void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }
 void DisableSetting(char *name, char *group) { Modconfig(1, name, group); }
 
 pick_outcome PickChoice(const char *group, const char *choice) {
-    file_turn turn = take_turn(write_back_target());
+    file_turn turn = take_turn(GameFilePath());
     std::optional<std::string> current = read_setting(group);
     catagory *old = current ? GetGroupChoice(group, current->c_str()) : nullptr;
     if (old && strcmp(old->name, choice) == 0) return {pick_result::unchanged, current};

@@ -16,6 +16,9 @@ void LoadMainConfig();
 // Reads the header of the game's configuration file into the catalogue.
 void LoadConfig();
 
+// The path that passes and picks write the game's file back to: where it was found.
+std::string GameFilePath();
+
 // Reads the header of the game's file at `path` into the catalogue, as LoadConfig does;
 // false, with nothing read, when the file cannot be opened.
 bool ReloadConfig(const char *path);

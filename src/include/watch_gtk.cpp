@@ -12,12 +12,6 @@
 #include "messages_gtk.h"
 #include "report.h"
 
-// The path that picks write back to. A pick puts a new file in place of the old one, so
-// the watch is on the name, not on the file that happens to bear it.
-static std::string watched_path() {
-    return origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
-}
-
 // ---- swapping catalogues -------------------------------------------------------------
 
 // The two lists of a catalogue, held outside the global records.
@@ -86,7 +80,7 @@ static void take_settings(const catalogue &read) {
 // built anew, after its drop-downs, which point into the old catalogue, are gone.
 static void follow_file() {
     catalogue shown = take_catalogue();
-    std::string path = watched_path();
+    std::string path = GameFilePath();
     if (!ReloadConfig(path.c_str())) {
         ClearCatalogue();
         put_catalogue(shown);
@@ -142,7 +136,9 @@ static void watch(const char *path) {
 }
 
 void WatchGameFile() {
-    std::string path = watched_path();
+    // A pick puts a new file in place of the old one, so the watch is on the name that
+    // picks write back to, not on the file that happens to bear it.
+    std::string path = GameFilePath();
     watch(path.c_str());
     // A link is followed when the file is written, so the file it leads to changes too,
     // in a directory that a watch on the link's name does not see.
