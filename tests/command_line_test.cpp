@@ -67,25 +67,29 @@ FileStamp StampOf(const std::string &path) {
     return {st.st_ino, st.st_mtim};
 }
 
-// An installation directory holding a link to the program and a "Version.txt" that
+// An installation directory holding a copy of the program and a "Version.txt" that
 // points at a working directory holding a copy of the example's settings and game file.
+// A copy, not a link: the build tree may lie where only its owner may go, and some cases
+// run the program as another user.
 class CommandLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         chmod(root.path().c_str(), 0755);
         mkdir(install.c_str(), 0755);
         mkdir(work.c_str(), 0755);
-        ASSERT_EQ(symlink(SETUP_BINARY, (install + "/setup").c_str()), 0);
+        write_file(program, read_file(SETUP_BINARY));
+        chmod(program.c_str(), 0755);
         write_file(install + "/Version.txt", work + "\n");
         write_file(work + "/setup.config", read_file(EXAMPLES "/setup.config"));
         write_file(game, original);
     }
     ProgramResult Run(const Args &args, bool unprivileged = false) {
-        return run_program(SETUP_BINARY, install + "/setup", root.path(), args, unprivileged);
+        return run_program(program, program, root.path(), args, unprivileged);
     }
 
     TempDir root;
     std::string install = root / "install";
+    std::string program = install + "/setup";
     std::string work = root / "work";
     std::string game = work + "/quorvane.xml";
     const std::string original = read_file(EXAMPLES "/quorvane.xml");
@@ -170,8 +174,7 @@ TEST_F(CommandLineTest, ListAndGetShowTheExampleAsItsWindowDoes) {
 
 TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsAFailure) {
     for (const Args &args : {Args{"--list"}, Args{"--version"}}) {
-        ProgramResult result =
-            run_program(SETUP_BINARY, install + "/setup", root.path(), args, false, "/dev/full");
+        ProgramResult result = run_program(program, program, root.path(), args, false, "/dev/full");
         EXPECT_EQ(result.stderr_text, "Unable to write to standard output\n");
         EXPECT_EQ(result.status, 1);
     }
