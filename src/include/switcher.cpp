@@ -1,8 +1,8 @@
-#include "file.h"
+// The setting switcher: rewrites the game's file line by line, turning blocks into their
+// commented or live form, through the temporary file and one safe replacement.
+#include "switcher.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,251 +15,7 @@
 
 #include "central.h"
 #include "general.h"
-#include "replace.h"
 #include "report.h"
-
-bool origconfig = false;
-
-// Both readers take a line in reads of at most 1023 characters; a longer line arrives
-// in pieces, and each piece is judged as a line of its own.
-static const int LINE_READ_LIMIT = 1024;
-
-static FILE *open_here_or_installed(const char *name, bool *fell_back) {
-    FILE *fp = fopen(name, "r");
-    if (fp) return fp;
-    if (fell_back) *fell_back = true;
-    return fopen(mangle_config(name).c_str(), "r");
-}
-
-// ---- setup.config -------------------------------------------------------------------
-
-struct found_flags {
-    bool got_name = false;
-    bool got_config = false;
-    bool got_temp = false;
-    bool got_column = false;
-};
-
-struct string_key {
-    const char *key;
-    char *global_settings::*field;
-    bool found_flags::*found;
-    const char *duplicate;
-    const char *missing;
-};
-
-static const string_key STRING_KEYS[] = {
-    {"program_name", &global_settings::program_name, &found_flags::got_name,
-     "Duplicate program_name in config file\n", "Missing parameter for program_name\n"},
-    {"config_file", &global_settings::config_file, &found_flags::got_config,
-     "Duplicate config_file in config file\n", "Missing parameter for config_file\n"},
-    {"temp_file", &global_settings::temp_file, &found_flags::got_temp,
-     "Duplicate temp_file in config file\n", "Missing parameter for temp_file in config file\n"},
-};
-
-static void store_string(const string_key &key, const char *parm, found_flags &found) {
-    char *&field = CONFIG.*key.field;
-    if (field) {
-        report("%s", key.duplicate);
-    } else if (*parm == '\0') {
-        report("%s", key.missing);
-    } else {
-        field = NewString(parm);
-        found.*key.found = true;
-    }
-}
-
-static void store_columns(const char *parm, found_flags &found) {
-    if (CONFIG.columns > 0) {
-        report("Duplicate columns in config file\n");
-    } else if (*parm == '\0') {
-        report("Missing parameter for columns in config file\n");
-    } else {
-        CONFIG.columns = atoi(parm);
-        if (CONFIG.columns != 0)
-            found.got_column = true;
-        else
-            report("Invalid parameter for column in config file\n");
-    }
-}
-
-static void handle_setting(const char *key, const char *parm, found_flags &found) {
-    for (const string_key &candidate : STRING_KEYS) {
-        if (strcmp(key, candidate.key) == 0) return store_string(candidate, parm, found);
-    }
-    if (strcmp(key, "columns") == 0) return store_columns(parm, found);
-    report("Unknown line in config file: %s %s\n", key, parm);
-}
-
-static void apply_defaults(const found_flags &found) {
-    if (!found.got_name) {
-        report("Unable to find name of program. Using default (Application)\n");
-        CONFIG.program_name = NewString("Application");
-    }
-    if (!found.got_config) {
-        report_fatal("Fatal Error. Name of config file not found. What can I do without a config "
-                     "file to modify?\n"
-                     "To specify a config file, edit setup.config and add the following line "
-                     "(without the <>):\n"
-                     "config_file <Name of config file>\n");
-    }
-    if (!found.got_temp) {
-        report("Unable to find name of temporary file. Using default (config.temp)\n");
-        CONFIG.temp_file = NewString("config.temp");
-    }
-    if (!found.got_column) {
-        report("Unable to find number of columns. Using default (3)\n");
-        CONFIG.columns = 3;
-    }
-}
-
-void LoadMainConfig() {
-    FilePtr fp(open_here_or_installed("setup.config", nullptr));
-    if (!fp) report_fatal("Unable to read from %s\n", "setup.config");
-
-    found_flags found;
-    char line[LINE_READ_LIMIT + 1];
-    while (fgets(line, LINE_READ_LIMIT, fp.get())) {
-        if (line[0] == '#') continue;
-        chomp(line);
-        if (line[0] == '\0') continue;
-        char *parm = next_parm(line);
-        handle_setting(line, parm, found);
-    }
-    fp.reset();
-    apply_defaults(found);
-}
-
-void ClearMainConfig() {
-    free(CONFIG.program_name);
-    free(CONFIG.config_file);
-    free(CONFIG.temp_file);
-    CONFIG = global_settings();
-}
-
-// ---- header of the game's configuration file -----------------------------------------
-
-static void *new_record(size_t size) {
-    void *record = calloc(1, size);
-    if (!record) {
-        report_fatal("Out of memory\n");
-    }
-    return record;
-}
-
-template <typename Record> static Record *tail_of(Record *head) {
-    while (head->next) head = head->next;
-    return head;
-}
-
-// Calls `take` with each word of `words`, cutting the text as it goes.
-template <typename Take> static void for_each_word(char *words, Take take) {
-    for (char *rest; (rest = next_parm(words)); words = rest) take(words);
-}
-
-static void read_groups(char *words, group *&G_CURRENT) {
-    for_each_word(words, [&](char *word) {
-        G_CURRENT->name = NewString(word);
-        G_CURRENT->next = static_cast<group *>(new_record(sizeof(group)));
-        G_CURRENT = G_CURRENT->next;
-    });
-}
-
-static void read_choices(char *words, catagory *&C_CURRENT) {
-    char *choices = next_parm(words);
-    if (!choices) return;
-    // One copy of the group word, shared by all of the line's choices.
-    char *shared_group = nullptr;
-    for_each_word(choices, [&](char *word) {
-        if (!shared_group) shared_group = NewString(words);
-        C_CURRENT->name = NewString(word);
-        C_CURRENT->next = static_cast<catagory *>(new_record(sizeof(catagory)));
-        C_CURRENT->group = shared_group;
-        C_CURRENT = C_CURRENT->next;
-    });
-}
-
-// "#set" and "#desc": a word, then the rest of the line as the value.
-template <typename Store> static void read_word_and_value(char *words, Store store) {
-    char *value = next_parm(words);
-    if (value) store(words, value);
-}
-
-// The text of a directive line after its '#', or null when the line holds no directive.
-static char *directive_of(char *line) {
-    char *text = line;
-    if (line[0] == '<') {
-        if (strlen(line) < 5) return nullptr;
-        text = line + 5;
-    }
-    if (text[0] != '#' || text[1] == '#') return nullptr;
-    return text + 1;
-}
-
-// Calls `take` with the keyword and the rest of each directive line of the header, in
-// order, up to "#endheader".
-template <typename Take> static void for_each_directive(FILE *fp, Take take) {
-    char line[LINE_READ_LIMIT + 1];
-    while (fgets(line, LINE_READ_LIMIT, fp)) {
-        char *keyword = directive_of(line);
-        if (!keyword) continue;
-        chomp(keyword);
-        char *rest = next_parm(keyword);
-        if (!rest) continue;
-        if (strcmp(keyword, "endheader") == 0) return;
-        take(keyword, rest);
-    }
-}
-
-static void read_header(FILE *fp) {
-    group *G_CURRENT = tail_of(&GROUPS);
-    catagory *C_CURRENT = tail_of(&CATS);
-    for_each_directive(fp, [&](char *keyword, char *rest) {
-        if (strcmp(keyword, "groups") == 0) {
-            read_groups(rest, G_CURRENT);
-        } else if (strcmp(keyword, "cat") == 0) {
-            read_choices(rest, C_CURRENT);
-        } else if (strcmp(keyword, "set") == 0) {
-            read_word_and_value(rest, SetGroup);
-        } else if (strcmp(keyword, "desc") == 0) {
-            read_word_and_value(rest, SetInfo);
-        }
-    });
-}
-
-void LoadConfig() {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    read_header(fp.get());
-}
-
-bool ReloadConfig(const char *path) {
-    FilePtr fp(fopen(path, "r"));
-    if (!fp) return false;
-    read_header(fp.get());
-    return true;
-}
-
-// The group's setting as the header reader would store it from the file as it stands: the
-// value of the group's last set line that follows the group's declaration.
-static std::optional<std::string> read_setting(const char *group) {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    bool declared = false;
-    std::optional<std::string> setting;
-    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
-        if (strcmp(keyword, "groups") == 0) {
-            for_each_word(rest, [&](char *word) { declared |= strcmp(word, group) == 0; });
-        } else if (strcmp(keyword, "set") == 0 && declared) {
-            read_word_and_value(rest, [&](char *name, char *value) {
-                if (strcmp(name, group) == 0) setting = value;
-            });
-        }
-    });
-    return setting;
-}
-
-// ---- the setting switcher -------------------------------------------------------------
 
 static bool is_keyword_line(std::string_view W) {
     return W == "#groups" || W == "#cat" || W == "#desc";
@@ -338,16 +94,6 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
     std::string cut;
     switch_line(pass, line, out, cut);
 }
-
-// The passes that one rewrite of the file makes: one, or a pick's two. Each pass turns a
-// line into exactly one line, so a line goes through them all before the next is read,
-// and the file is read and replaced once.
-struct pass_chain {
-    switch_pass passes[2];
-    int count;
-    std::string cut;     // where the marker helpers cut, reused for every line
-    std::string between; // a line as the first pass wrote it, for the second
-};
 
 static void switch_line_through(pass_chain &chain, std::string_view line, std::string &out) {
     if (chain.count == 1) return switch_line(chain.passes[0], line, out, chain.cut);
@@ -534,15 +280,7 @@ static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &n
     return wp.written;
 }
 
-std::string GameFilePath() {
-    return origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
-}
-
-// One rewrite of the game's file by the chain of passes, made while holding the turn:
-// the game's file is read as it stands now, its new text goes to the temporary file and
-// takes the game's file's place in one step. True when the game's file holds the new
-// text; a failed write-back is reported and leaves the whole old text.
-static bool rewrite(const file_turn &turn, pass_chain &chain) {
+bool rewrite(const file_turn &turn, pass_chain &chain) {
     unique_fd rp(open_to_read(CONFIG.config_file));
     if (!rp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
     unique_fd wp = open_temp_for_writing(rp.fd);
@@ -574,16 +312,3 @@ void Modconfig(int setting, char *name, char *group) {
 
 void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }
 void DisableSetting(char *name, char *group) { Modconfig(1, name, group); }
-
-pick_outcome PickChoice(const char *group, const char *choice) {
-    file_turn turn = take_turn(GameFilePath());
-    std::optional<std::string> current = read_setting(group);
-    catagory *old = current ? GetGroupChoice(group, current->c_str()) : nullptr;
-    if (old && strcmp(old->name, choice) == 0) return {pick_result::unchanged, current};
-
-    pass_chain chain{{{2, choice, group, 0}}, 1, {}, {}};
-    if (old) chain = {{{1, old->name, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
-    if (!rewrite(turn, chain)) return {pick_result::write_failed, current};
-    // Read back rather than assumed: a group without a set line still has none.
-    return {pick_result::switched, read_setting(group)};
-}
