@@ -5,9 +5,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "command_line.h"
-#include "display_gtk.h"
-#include "file.h"
 #include "general.h"
 
 global_settings CONFIG;
@@ -16,17 +13,6 @@ group GROUPS;
 char origpath[65536];
 
 std::string mangle_config(std::string name) { return std::string(origpath) + "/" + name; }
-
-void Start(int *argc, char ***argv) {
-    // Options of the program's own end the process here, without a window.
-    RunCommandLine(*argc, *argv);
-    // The settings come first so that their reports need no display; the window is up
-    // before the game's file is read, so its reports come after the window exists.
-    LoadMainConfig();
-    InitGraphics(argc, argv);
-    LoadConfig();
-    ShowMain();
-}
 
 // The first record of each name in a list, kept beside it so that a lookup does not walk
 // the list: building the panel looks up every choice, which a walk makes quadratic. The

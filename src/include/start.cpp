@@ -1,0 +1,17 @@
+// The start sequence, once main has settled the directories: the command line, or the
+// settings, the window, the game file's header and the panel, in that order.
+#include "central.h"
+#include "command_line.h"
+#include "display_gtk.h"
+#include "file.h"
+
+void Start(int *argc, char ***argv) {
+    // Options of the program's own end the process here, without a window.
+    RunCommandLine(*argc, *argv);
+    // The settings come first so that their reports need no display; the window is up
+    // before the game's file is read, so its reports come after the window exists.
+    LoadMainConfig();
+    InitGraphics(argc, argv);
+    LoadConfig();
+    ShowMain();
+}
