@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // True when the game's configuration file was found only in the installation directory.
 extern bool origconfig;
@@ -33,6 +34,9 @@ struct switch_pass {
     const char *name;
     const char *group;
     int commenting;
+    // A repair instead: the blocks that name `name` go live, those that name one of these
+    // other choices of the group go commented, and the set line names `name`.
+    const std::vector<std::string_view> *repairs = nullptr;
 };
 
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.

@@ -13,23 +13,32 @@
 #include <emmintrin.h>
 #endif
 
+#include "block_lines.h"
 #include "central.h"
 #include "general.h"
 #include "report.h"
 
-static bool is_keyword_line(std::string_view W) {
-    return W == "#groups" || W == "#cat" || W == "#desc";
+// Whether the block that opens on `line` names `name`.
+static bool names_choice(const line_parts &line, const char *name) {
+    return any_block_name(line, [&](std::string_view word) { return word == name; });
 }
 
-// Whether a block-opening line with first word W and further words `rest` names `name`.
-// Names end at the first word that begins with "<".
-static bool names_choice(const char *W, char *rest, const char *name) {
-    if (strcmp(W + 1, name) == 0) return true;
-    for (char *word = rest, *after; word && *word && (after = next_parm(word)); word = after) {
-        if (word[0] == '<') return false;
-        if (strcmp(word, name) == 0) return true;
-    }
-    return false;
+// The form that a repair gives the block opening on `line`: live when it names the picked
+// choice, commented when it names another choice of the group, else none (0).
+static int repaired_form(const switch_pass &pass, const line_parts &line) {
+    int form = 0;
+    any_block_name(line, [&](std::string_view word) {
+        if (word == pass.name) form = 2;
+        for (std::string_view other : *pass.repairs)
+            if (form == 0 && word == other) form = 1;
+        return form == 2;
+    });
+    return form;
+}
+
+static int form_of(const switch_pass &pass, const line_parts &line) {
+    if (pass.repairs) return repaired_form(pass, line);
+    return names_choice(line, pass.name) ? pass.setting : 0;
 }
 
 static void write_set_line(const switch_pass &pass, std::string &out) {
@@ -45,49 +54,28 @@ static void write_end_line(int commenting, std::string &out) {
 // the marker helpers cut in; it is handed in so that a pass reuses one for every line.
 static void switch_line(switch_pass &pass, std::string_view line, std::string &out,
                         std::string &cut) {
-    std::string_view trimmed = without_trailing_blanks(line);
-    // Words and markers are judged on the text before a NUL byte; the bytes from the NUL
-    // on are kept as they stand.
-    std::string_view text = trimmed.substr(0, trimmed.find('\0'));
-    std::string_view tail = trimmed.substr(text.size());
-    auto copy = [&] { out.append(trimmed).append("\n"); };
-
-    // Only a first word that begins with "#" makes a line anything but plain.
-    if (text.find('#') == std::string_view::npos) return copy();
-
-    cut.assign(text);
-    char *start_write = cut.data();
-    char *inner = xml_pre_chomp_comment(start_write);
-    if (*inner == '\0') {
-        inner = start_write;
-        start_write = cut.data() + cut.size();
-    }
-    char *end_write = xml_chomp_comment(inner);
-    // The inner text as cut, read from the untouched line before its words are split.
-    std::string_view mid = text.substr(inner - cut.data(), strlen(inner));
-    char *W = inner;
-    char *rest = next_parm(W);
-
-    if (!rest || W[0] != '#' || W[1] == '#') return copy();
-    std::string_view word = W;
-    if (word == "#endheader") return copy();
-    if (word == "#end") {
+    line_parts parts = parse_line(line, cut);
+    auto copy = [&] { out.append(parts.trimmed).append("\n"); };
+    switch (parts.kind) {
+    case line_kind::plain:
+        return copy();
+    case line_kind::end: {
         int was = pass.commenting;
         pass.commenting = 0;
         if (was == 0) return copy();
         return write_end_line(was, out);
     }
-    if (word == "#set") {
-        if (!next_parm(rest) || strcmp(rest, pass.group) != 0) return copy();
+    case line_kind::set:
+        if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
         return write_set_line(pass, out);
+    case line_kind::opening:
+        break;
     }
-    if (is_keyword_line(word)) return copy();
-
-    if (pass.commenting == 0 && names_choice(W, rest, pass.name)) pass.commenting = pass.setting;
+    if (pass.commenting == 0) pass.commenting = form_of(pass, parts);
     if (pass.commenting == 0) return copy();
-    out.append(start_write).append("<!-- ").append(mid);
+    out.append(parts.start_write).append("<!-- ").append(parts.mid);
     if (pass.commenting == 2) out.append(" -->");
-    out.append(end_write).append(tail).append("\n");
+    out.append(parts.end_write).append(parts.tail).append("\n");
 }
 
 void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {

@@ -1,0 +1,40 @@
+#include "block_lines.h"
+
+#include <cstring>
+
+#include "general.h"
+
+static bool is_keyword(std::string_view W) { return W == "#groups" || W == "#cat" || W == "#desc"; }
+
+line_parts parse_line(std::string_view line, std::string &cut) {
+    line_parts parts;
+    parts.trimmed = without_trailing_blanks(line);
+    // Words and markers are judged on the text before a NUL byte; the bytes from the NUL
+    // on are kept as they stand.
+    std::string_view text = parts.trimmed.substr(0, parts.trimmed.find('\0'));
+    parts.tail = parts.trimmed.substr(text.size());
+    // Only a first word that begins with "#" makes a line anything but plain.
+    if (text.find('#') == std::string_view::npos) return parts;
+
+    cut.assign(text);
+    char *start_write = cut.data();
+    char *inner = xml_pre_chomp_comment(start_write);
+    if (*inner == '\0') {
+        inner = start_write;
+        start_write = cut.data() + cut.size();
+    }
+    parts.start_write = start_write;
+    parts.end_write = xml_chomp_comment(inner);
+    // The inner text as cut, read from the untouched line before its words are split.
+    parts.mid = text.substr(inner - cut.data(), strlen(inner));
+    parts.W = inner;
+    parts.rest = next_parm(parts.W);
+
+    if (!parts.rest || parts.W[0] != '#' || parts.W[1] == '#') return parts;
+    std::string_view word = parts.W;
+    if (word == "#endheader" || is_keyword(word)) return parts;
+    parts.kind = word == "#end"   ? line_kind::end
+                 : word == "#set" ? line_kind::set
+                                  : line_kind::opening;
+    return parts;
+}
