@@ -4,6 +4,8 @@
 // form is "1" (commented) or "2" (live), taken from the parity of the first byte, and a
 // missing name or group is empty.
 #include <algorithm>
+#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "file.h"
 #include "fuzz_support.h"
 #include "general.h"
+#include "live_blocks.h"
 
 // Files up to this size also go through the real pass over the file, which is slower.
 static const size_t FILE_PASS_LIMIT = 1024;
@@ -162,20 +165,49 @@ static void check_file_pass(const pass_request &request, std::string_view file,
     require(read_whole(CONFIG.temp_file) == expected, "the temporary file holds the rewrite");
 }
 
-// A pick of the request's choice in its group writes what the two passes give, one after
-// the other, for the choice that the header names; nothing when that is the picked one.
+static group_blocks blocks_of(const char *group) {
+    unique_fd fd(open(CONFIG.config_file, O_RDONLY | O_CLOEXEC));
+    std::optional<group_blocks> blocks = read_group_blocks(group, fd.fd);
+    require(blocks.has_value(), "the game file can be scanned");
+    return *blocks;
+}
+
+// The text that a pick writes where the group's blocks agree with its current choice: the
+// two passes, old off and new on, or only the new one on without an old one; the file as
+// it stands when the choice is current and its set line, if any, names it. None for a
+// group that the pick has to repair.
+static std::optional<std::string> expected_pick(const pass_request &request,
+                                                std::string_view file) {
+    const char *group = request.group.c_str();
+    group_blocks before = blocks_of(group);
+    std::optional<std::string> set;
+    if (GetSetting(group)) set = GetSetting(group);
+    std::optional<std::string> current = current_choice(before.choices, before.states, set);
+    if (!consistent_with(before, current)) return std::nullopt;
+    if (current == request.name && (!set || set == current)) return std::string(file);
+    std::string on = run_pass(2, request, file);
+    if (!current || current == request.name) return on;
+    return run_pass(2, request, run_pass(1, {1, *current, request.group}, file));
+}
+
+// A pick leaves the picked choice the one live choice of its group, or refuses and writes
+// nothing; where the group's blocks agreed with its current choice it writes what it
+// always wrote.
 static void check_pick(const pass_request &request, std::string_view file) {
     write_input(CONFIG.config_file, file);
     LoadConfig();
-    const catagory *old = GetGroupChoice(request.group.c_str(), GetSetting(request.group.c_str()));
-    std::string expected(file);
-    if (!old || old->name != request.name) {
-        expected = run_pass(2, request, file);
-        if (old) expected = run_pass(2, request, run_pass(1, {1, old->name, request.group}, file));
+    std::optional<std::string> expected = expected_pick(request, file);
+    pick_outcome outcome = PickChoice(request.group.c_str(), request.name.c_str());
+    std::string after = read_whole(CONFIG.config_file);
+    if (outcome.result == pick_result::refused) {
+        require(after == file, "a refused pick writes nothing");
+    } else {
+        require(consistent_with(blocks_of(request.group.c_str()), request.name),
+                "a pick leaves the picked choice the one live choice of its group");
+        if (expected)
+            require(after == *expected, "a pick on an agreeing group writes both passes' text");
     }
-    PickChoice(request.group.c_str(), request.name.c_str());
     ClearCatalogue();
-    require(read_whole(CONFIG.config_file) == expected, "a pick writes both passes' text");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -195,10 +195,12 @@ TEST_F(CommandLineTest, ListKeepsTheWindowsGroupsChoicesAndOrder) {
                      "#set Hidden h\n"
                      "#endheader\n");
     ProgramResult result = Run({"--list", "--get", "B", "--get", "A"});
+    // A setting that names no choice of its group is no current choice, and both cells of
+    // the group declared twice show its current choice.
     EXPECT_EQ(result.stdout_text, "B\t\ty\n"
                                   "A\tz=1\tx y z=1\n"
-                                  "Empty\tnone\t\n"
-                                  "A\t\tx y z=1\n"
+                                  "Empty\t\t\n"
+                                  "A\tz=1\tx y z=1\n"
                                   "\n"
                                   "z=1\n");
     EXPECT_EQ(result.status, 0);

@@ -257,8 +257,8 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
          pick_result::unchanged, "B", header + "#set G B \n" + b_live},
         {"the file, not memory, names the old choice", header + "#set G B\n" + a_off + b_live, "A",
          pick_result::switched, "A", header + "#set G A\n" + a_live + b_off},
-        {"no set line: only switched on, and still no setting", header + a_off + b_off, "A",
-         pick_result::switched, std::nullopt, header + a_live + b_off},
+        {"no set line: only switched on, and the live blocks name the setting",
+         header + a_off + b_off, "A", pick_result::switched, "A", header + a_live + b_off},
         {"a setting that names no choice: only switched on", header + "#set G none\n" + a_off, "A",
          pick_result::switched, "A", header + "#set G A\n" + a_live},
     };

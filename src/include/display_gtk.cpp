@@ -347,9 +347,10 @@ void ClickButton(GtkWidget *w, catagory *CUR) {
     pick_outcome outcome = PickChoice(CUR->group, CUR->name);
     store_outcome(G, outcome);
     ShowSettings();
+    // A refused pick has said why already, and the error area keeps it.
     if (outcome.result == pick_result::write_failed)
         ShowError(failed_pick_text(G));
-    else
+    else if (outcome.result != pick_result::refused)
         ClearErrors();
 }
 

@@ -2,7 +2,10 @@
 #ifndef SETUP_DISPLAY_GTK_H
 #define SETUP_DISPLAY_GTK_H
 
+#include <vector>
+
 #include "central.h"
+#include "file.h"
 
 // Initialises the toolkit with main's argument count and vector (it takes its own options
 // out of them) and shows the titled window with the driver notice.
@@ -10,6 +13,10 @@ void InitGraphics(int *argc, char ***argv);
 
 // Adds the groups' drop-downs in rows, and the exit buttons below them, to the window.
 void FillMainWindow();
+
+// Says in the message area, once for each, which groups the game reads in a broken state
+// and that a pick repairs them.
+void WarnAboutBrokenGroups(const std::vector<broken_group> &broken);
 
 // Fills the window, then runs the main loop for good.
 void ShowMain();

@@ -24,6 +24,24 @@ std::string GameFilePath();
 // false, with nothing read, when the file cannot be opened.
 bool ReloadConfig(const char *path);
 
+// A group that the game reads in a broken state: several of its choices live, or none
+// while its set line names a choice that has blocks.
+struct broken_group {
+    std::string group;
+    std::vector<std::string> live;  // its live choices, in list order
+    std::optional<std::string> set; // the choice that its set line names
+};
+
+// Sets each group's setting to its current choice, as the game reads the file now: the
+// one choice whose blocks are all live, when exactly one is; else the choice that the
+// group's set line names, when it is one of the group's and none of its blocks is
+// commented; else none. Returns the groups in a broken state. Ends the process when the
+// file cannot be read.
+std::vector<broken_group> ReadCurrentChoices();
+
+// What a broken group means for the game, and what mends it, as one message line.
+std::string BrokenGroupText(const broken_group &broken);
+
 // Releases CONFIG's strings and zeroes it, so that another settings file can be loaded.
 void ClearMainConfig();
 
@@ -56,6 +74,8 @@ enum class pick_result {
     unchanged,    // the file named the choice already; nothing was written
     switched,     // the file holds the new choice
     write_failed, // the write-back failed and was reported; the file keeps its old text
+    refused,      // the new text would not leave the choice the group's one live choice;
+                  // reported, and the file keeps its old text
 };
 
 struct pick_outcome {

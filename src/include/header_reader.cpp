@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "central.h"
 #include "file.h"
@@ -113,23 +114,28 @@ bool ReloadConfig(const char *path) {
     return true;
 }
 
-// The group's setting as the header reader would store it from the file as it stands: the
-// value of the group's last set line that follows the group's declaration.
-std::optional<std::string> read_setting(const char *group) {
+std::unordered_map<std::string, std::string> read_settings() {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
     if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    bool declared = false;
-    std::optional<std::string> setting;
+    std::unordered_set<std::string> declared;
+    std::unordered_map<std::string, std::string> settings;
     for_each_directive(fp.get(), [&](char *keyword, char *rest) {
         if (strcmp(keyword, "groups") == 0) {
-            for_each_word(rest, [&](char *word) { declared |= strcmp(word, group) == 0; });
-        } else if (strcmp(keyword, "set") == 0 && declared) {
+            for_each_word(rest, [&](char *word) { declared.insert(word); });
+        } else if (strcmp(keyword, "set") == 0) {
             read_word_and_value(rest, [&](char *name, char *value) {
-                if (strcmp(name, group) == 0) setting = value;
+                if (declared.count(name)) settings[name] = value;
             });
         }
     });
-    return setting;
+    return settings;
+}
+
+std::optional<std::string> read_setting(const char *group) {
+    auto settings = read_settings();
+    auto found = settings.find(group);
+    if (found == settings.end()) return std::nullopt;
+    return found->second;
 }
 
 std::string GameFilePath() {

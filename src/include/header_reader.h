@@ -4,6 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+
+// Each declared group's setting as the header reader would store it from the file as it
+// stands: the value of the group's last set line that follows the group's declaration.
+std::unordered_map<std::string, std::string> read_settings();
 
 // The group's setting as the header reader would store it from the file as it stands: the
 // value of the group's last set line that follows the group's declaration.

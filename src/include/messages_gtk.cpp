@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "central.h"
+#include "display_gtk.h"
+#include "file.h"
 #include "report.h"
 
 static GtkWidget *WINDOW;
@@ -197,4 +199,16 @@ void WarnAboutSharedChoices() {
     if (text.empty()) return close_bar(WARNING);
     if (!WARNING.bar) open_bar(WARNING, GTK_MESSAGE_WARNING);
     gtk_label_set_text(GTK_LABEL(WARNING.label), shown_text(text).c_str());
+}
+
+// ---- groups that the game reads in a broken state ------------------------------------
+
+void WarnAboutBrokenGroups(const std::vector<broken_group> &broken) {
+    // Said once: the file stays broken until a pick or an edit repairs it, and each change
+    // to it is read again.
+    static std::set<std::string> said;
+    for (const broken_group &entry : broken) {
+        std::string text = BrokenGroupText(entry);
+        if (said.insert(text).second) report("%s", text.c_str());
+    }
 }

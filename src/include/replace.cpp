@@ -393,3 +393,5 @@ replace_result finish_replacement(replacement &next, const file_turn &turn, int 
     if (result != replace_result::replaced) discard(next);
     return result;
 }
+
+void abandon_replacement(replacement &next) { discard(next); }

@@ -53,6 +53,9 @@ void write_replacement(replacement &next, const char *data, size_t size);
 // holds the whole new text.
 replace_result finish_replacement(replacement &next, const file_turn &turn, int source, off_t size);
 
+// Drops a new file that will not take the target's place.
+void abandon_replacement(replacement &next);
+
 // Whether only the file's owner may write to it. A group write bit counts as the owner's
 // when the group is the owner's own: the user's primary group, with no other members.
 bool only_owner_may_write(const struct stat &st);

@@ -13,5 +13,6 @@ void Start(int *argc, char ***argv) {
     LoadMainConfig();
     InitGraphics(argc, argv);
     LoadConfig();
+    WarnAboutBrokenGroups(ReadCurrentChoices());
     ShowMain();
 }

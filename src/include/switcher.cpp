@@ -71,7 +71,12 @@ static void switch_line(switch_pass &pass, std::string_view line, std::string &o
     case line_kind::opening:
         break;
     }
-    if (pass.commenting == 0) pass.commenting = form_of(pass, parts);
+    // A repair decides again at every opening line that names a choice of the group, so
+    // that blocks nested in each other still each get their own form.
+    if (pass.commenting == 0 || pass.repairs) {
+        int form = form_of(pass, parts);
+        if (form != 0) pass.commenting = form;
+    }
     if (pass.commenting == 0) return copy();
     out.append(parts.start_write).append("<!-- ").append(parts.mid);
     if (pass.commenting == 2) out.append(" -->");
@@ -268,7 +273,14 @@ static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &n
     return wp.written;
 }
 
-bool rewrite(const file_turn &turn, pass_chain &chain) {
+// The new text is judged from the temporary file, through this pass's own descriptor.
+static bool accepted(const text_check &accept, int fd) {
+    if (!accept) return true;
+    if (lseek(fd, 0, SEEK_SET) != 0) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+    return accept(fd);
+}
+
+pick_result rewrite(const file_turn &turn, pass_chain &chain, const text_check &accept) {
     unique_fd rp(open_to_read(CONFIG.config_file));
     if (!rp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
     unique_fd wp = open_temp_for_writing(rp.fd);
@@ -280,16 +292,20 @@ bool rewrite(const file_turn &turn, pass_chain &chain) {
     unique_fd tp(dup(wp.fd));
     if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     if (!tp) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+    if (!accepted(accept, tp.fd)) {
+        abandon_replacement(next);
+        return pick_result::refused;
+    }
     switch (finish_replacement(next, turn, tp.fd, written)) {
     case replace_result::replaced:
-        return true;
+        return pick_result::switched;
     case replace_result::cannot_write:
         report("Unable to write  to %s\n", CONFIG.config_file);
-        return false;
+        return pick_result::write_failed;
     case replace_result::cannot_read:
         report_fatal("Unable to read from %s\n", CONFIG.temp_file);
     }
-    return false;
+    return pick_result::write_failed;
 }
 
 void Modconfig(int setting, char *name, char *group) {

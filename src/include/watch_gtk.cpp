@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "central.h"
 #include "display_gtk.h"
@@ -75,9 +76,9 @@ static void take_settings(const catalogue &read) {
 
 // ---- following the file --------------------------------------------------------------
 
-// Reads the header again. With the same groups and choices only the shown choices follow
-// it, so that the window's own writes change nothing on screen; otherwise the panel is
-// built anew, after its drop-downs, which point into the old catalogue, are gone.
+// Reads the header and the current choices again. With the same groups and choices only the shown
+// choices follow it, so that the window's own writes change nothing on screen; otherwise the panel
+// is built anew, after its drop-downs, which point into the old catalogue, are gone.
 static void follow_file() {
     catalogue shown = take_catalogue();
     std::string path = GameFilePath();
@@ -87,18 +88,20 @@ static void follow_file() {
         report("Unable to read from %s\n", CONFIG.config_file);
         return;
     }
+    std::vector<broken_group> broken = ReadCurrentChoices();
     catalogue read = take_catalogue();
     put_catalogue(shown);
     if (same_panel(shown, read)) {
         take_settings(read);
         free_catalogue(read);
         ShowSettings();
-        return;
+    } else {
+        ClearPanel();
+        ClearCatalogue();
+        put_catalogue(read);
+        FillMainWindow();
     }
-    ClearPanel();
-    ClearCatalogue();
-    put_catalogue(read);
-    FillMainWindow();
+    WarnAboutBrokenGroups(broken);
 }
 
 static guint PENDING = 0;

@@ -1,0 +1,233 @@
+#include "live_blocks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "central.h"
+#include "file.h"
+#include "general.h"
+#include "header_reader.h"
+#include "report.h"
+
+// Whether the text after `line` stands inside an XML comment, given whether the line
+// starts inside one: openers and closers are taken in turn, as an XML reader takes them.
+static bool inside_comment_after(std::string_view line, bool inside) {
+    for (size_t at = 0;;) {
+        size_t found = line.find(inside ? "-->" : "<!--", at);
+        if (found == std::string_view::npos) return inside;
+        at = found + (inside ? 3 : 4);
+        inside = !inside;
+    }
+}
+
+// The scan's state between lines.
+struct block_scan {
+    const block_listener &listener;
+    std::string cut;
+    long line = 0;
+    bool in_comment = false;
+    std::vector<long> open; // opening lines since the last "#end"
+};
+
+static void scan_line(block_scan &scan, std::string_view text) {
+    ++scan.line;
+    scan.in_comment = inside_comment_after(text, scan.in_comment);
+    line_parts parts = parse_line(text, scan.cut);
+    switch (parts.kind) {
+    case line_kind::opening:
+        scan.open.push_back(scan.line);
+        if (scan.listener.opened) scan.listener.opened(scan.line, parts, !scan.in_comment);
+        return;
+    case line_kind::end:
+        if (scan.listener.ended) scan.listener.ended(scan.line, !scan.open.empty());
+        scan.open.clear();
+        return;
+    case line_kind::plain:
+    case line_kind::set:
+        if (!scan.open.empty() && scan.listener.inside) scan.listener.inside(scan.line, text);
+        return;
+    }
+}
+
+bool scan_blocks(int fd, const block_listener &listener) {
+    block_scan scan{listener, {}, 0, false, {}};
+    std::vector<char> buffer(64 * 1024);
+    size_t held = 0;
+    for (;;) {
+        if (held == buffer.size()) buffer.resize(buffer.size() * 2);
+        ssize_t n = read_some(fd, buffer.data() + held, buffer.size() - held);
+        if (n < 0) return false;
+        if (n == 0) break;
+        held += n;
+        const char *begin = buffer.data();
+        const char *end = begin + held;
+        for (const char *nl; (nl = static_cast<const char *>(memchr(begin, '\n', end - begin)));
+             begin = nl + 1)
+            scan_line(scan, std::string_view(begin, nl - begin));
+        held = end - begin;
+        memmove(buffer.data(), begin, held);
+    }
+    // A last line without a line end is a line all the same.
+    if (held > 0) scan_line(scan, std::string_view(buffer.data(), held));
+    if (listener.unclosed)
+        for (long line : scan.open) listener.unclosed(line);
+    return true;
+}
+
+std::optional<block_states> read_block_states(int fd) {
+    block_states states;
+    block_listener listener;
+    listener.opened = [&](long, const line_parts &opening, bool live) {
+        any_block_name(opening, [&](std::string_view name) {
+            choice_blocks &blocks = states[std::string(name)];
+            blocks.any = true;
+            blocks.any_live |= live;
+            blocks.all_live &= live;
+            return false;
+        });
+    };
+    if (!scan_blocks(fd, listener)) return std::nullopt;
+    return states;
+}
+
+std::optional<std::string> current_choice(const std::vector<std::string_view> &choices,
+                                          const block_states &states,
+                                          const std::optional<std::string> &set) {
+    std::optional<std::string> live;
+    int all_live = 0;
+    for (std::string_view choice : choices) {
+        auto found = states.find(std::string(choice));
+        if (found == states.end() || !found->second.all_live) continue;
+        ++all_live;
+        live = std::string(choice);
+    }
+    if (all_live == 1) return live;
+    // A choice whose blocks the game reads only in part, or not at all, is not in force,
+    // whatever the set line says.
+    for (std::string_view choice : choices) {
+        if (!set || *set != choice) continue;
+        auto found = states.find(*set);
+        if (found == states.end() || found->second.all_live) return set;
+    }
+    return std::nullopt;
+}
+
+static std::vector<std::string_view> choices_of(const char *group) {
+    std::vector<std::string_view> choices;
+    for (catagory *C = &CATS; C; C = C->next)
+        if (C->name && strcmp(C->group, group) == 0) choices.push_back(C->name);
+    return choices;
+}
+
+static bool scan_group(int fd, group_blocks &blocks) {
+    block_listener listener;
+    listener.opened = [&](long, const line_parts &opening, bool live) {
+        std::vector<bool> named(blocks.choices.size());
+        bool any = false;
+        any_block_name(opening, [&](std::string_view name) {
+            for (size_t i = 0; i < blocks.choices.size(); ++i) {
+                if (blocks.choices[i] != name) continue;
+                named[i] = any = true;
+                choice_blocks &state = blocks.states[std::string(name)];
+                state.any = true;
+                state.any_live |= live;
+                state.all_live &= live;
+            }
+            return false;
+        });
+        if (any) blocks.kinds.insert({named, live});
+    };
+    return scan_blocks(fd, listener);
+}
+
+bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice) {
+    for (const auto &[named, live] : blocks.kinds) {
+        bool names_choice = false;
+        for (size_t i = 0; i < named.size(); ++i)
+            names_choice |= named[i] && choice && blocks.choices[i] == *choice;
+        if (live != names_choice) return false;
+    }
+    return true;
+}
+
+std::optional<group_blocks> read_group_blocks(const char *group, int fd) {
+    group_blocks blocks{choices_of(group), {}, {}};
+    if (!scan_group(fd, blocks)) return std::nullopt;
+    return blocks;
+}
+
+// Each group's choices in list order. One walk serves every group: a walk per group would
+// make a large header cost its square.
+static std::unordered_map<std::string_view, std::vector<std::string_view>> choices_by_group() {
+    std::unordered_map<std::string_view, std::vector<std::string_view>> choices;
+    for (catagory *C = &CATS; C; C = C->next)
+        if (C->name) choices[C->group].push_back(C->name);
+    return choices;
+}
+
+static std::optional<broken_group> broken_state(const group &G,
+                                                const std::vector<std::string_view> &choices,
+                                                const block_states &states,
+                                                const std::optional<std::string> &set) {
+    broken_group broken{G.name, {}, set};
+    for (std::string_view choice : choices) {
+        auto found = states.find(std::string(choice));
+        if (found != states.end() && found->second.any_live) broken.live.emplace_back(choice);
+    }
+    if (broken.live.size() > 1) return broken;
+    if (!broken.live.empty() || !set) return std::nullopt;
+    bool set_has_blocks =
+        states.count(*set) && std::find(choices.begin(), choices.end(), *set) != choices.end();
+    if (set_has_blocks) return broken;
+    return std::nullopt;
+}
+
+static void store_current(group &G, const std::optional<std::string> &current) {
+    if (current) return StoreSetting(&G, current->c_str());
+    free(G.setting);
+    G.setting = nullptr;
+}
+
+std::vector<broken_group> ReadCurrentChoices() {
+    std::unordered_map<std::string, std::string> settings = read_settings();
+    std::string path = GameFilePath();
+    unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::optional<block_states> states = fd ? read_block_states(fd.fd) : std::nullopt;
+    if (!states) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+
+    auto choices = choices_by_group();
+    std::vector<broken_group> broken;
+    for (group *G = &GROUPS; G; G = G->next) {
+        if (!G->name) continue;
+        std::optional<std::string> set;
+        auto found = settings.find(G->name);
+        if (found != settings.end()) set = found->second;
+        const std::vector<std::string_view> &own = choices[G->name];
+        store_current(*G, current_choice(own, *states, set));
+        if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
+    }
+    return broken;
+}
+
+static std::string listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::string BrokenGroupText(const broken_group &broken) {
+    std::string text = broken.live.empty()
+                           ? "The game reads no choice of " + broken.group +
+                                 ", though its #set line names " + *broken.set + "."
+                           : "The game reads " + std::to_string(broken.live.size()) +
+                                 " choices of " + broken.group +
+                                 " at once: " + listed(broken.live) + ".";
+    return text + " Picking a choice for " + broken.group + " repairs it.\n";
+}

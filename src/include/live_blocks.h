@@ -1,0 +1,70 @@
+// What the game reads of the game's file: which blocks stand outside XML comments, and so
+// which choice of each group is in force.
+#ifndef SETUP_LIVE_BLOCKS_H
+#define SETUP_LIVE_BLOCKS_H
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "block_lines.h"
+
+// What a scan meets, line by line (lines count from 1). A block runs from its opening line
+// to the next "#end" line; the block is live when the line after its opening line starts
+// outside an XML comment, "<!--" and "-->" counted from the top of the file.
+struct block_listener {
+    std::function<void(long line, const line_parts &opening, bool live)> opened;
+    // A line within a block that is neither an opening nor an end line.
+    std::function<void(long line, std::string_view text)> inside;
+    // An "#end" line; `closes` is false when no block opened since the last one.
+    std::function<void(long line, bool closes)> ended;
+    // Each opening line that no "#end" line follows, once the file has ended.
+    std::function<void(long line)> unclosed;
+};
+
+// Scans the file open on `fd` from its current offset to its end; false when it cannot
+// be read.
+bool scan_blocks(int fd, const block_listener &listener);
+
+// How the blocks that name one choice stand.
+struct choice_blocks {
+    bool any = false;      // the choice has blocks
+    bool any_live = false; // at least one of them is live
+    bool all_live = true;  // none of them is commented
+};
+
+using block_states = std::unordered_map<std::string, choice_blocks>;
+
+// How the blocks of every choice name stand in the file open on `fd`; none when it cannot
+// be read.
+std::optional<block_states> read_block_states(int fd);
+
+// The group's current choice among `choices`: the one whose blocks are all live, when
+// exactly one is; else `set`, the choice that the group's set line names, when it is one
+// of them and none of its blocks is commented; else none.
+std::optional<std::string> current_choice(const std::vector<std::string_view> &choices,
+                                          const block_states &states,
+                                          const std::optional<std::string> &set);
+
+// How the blocks that name choices of one group stand.
+struct group_blocks {
+    std::vector<std::string_view> choices; // the group's choices, in list order
+    block_states states;                   // for each of them
+    // Each distinct way in which a block names the group's choices: which of them it
+    // names, and whether it is live.
+    std::set<std::pair<std::vector<bool>, bool>> kinds;
+};
+
+// Scans the file open on `fd` for the blocks that name choices of `group`, as the
+// catalogue lists them; none when the file cannot be read.
+std::optional<group_blocks> read_group_blocks(const char *group, int fd);
+
+// Whether every block that names a choice of the group is live exactly when it names
+// `choice` (when there is none, whether every such block is commented).
+bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice);
+
+#endif
