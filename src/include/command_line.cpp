@@ -16,7 +16,7 @@
 
 // What --help prints; its first line is the usage line that a usage fault repeats.
 static const char HELP_TEXT[] =
-    "Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE]...\n"
+    "Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n"
     "Without options, setup opens its window. With these, it needs no display:\n"
     "  -h, --help            show this text\n"
     "      --version         show the version\n"
@@ -26,9 +26,12 @@ static const char HELP_TEXT[] =
     "      --set GROUP=CHOICE\n"
     "                        switch the group to the choice, as picking it in the\n"
     "                        window does\n"
+    "      --check           one line per fault of the game's file, for its author:\n"
+    "                        FILE:LINE: message, in file order; writes nothing\n"
     "Options may be repeated and are carried out in the order given, after every group\n"
     "and choice they name has been found in the game's file.\n"
     "Exit status: 0 done, 1 the game's file or the output could not be written,\n"
+    "or --check found a fault,\n"
     "2 a wrong option or a group or choice that the game's file does not offer,\n"
     "255 a fatal error.\n";
 
@@ -36,7 +39,7 @@ static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
 // ---- reading the options ---------------------------------------------------------------
 
-enum class request_kind { list, get, set };
+enum class request_kind { list, get, set, check };
 
 struct request {
     request_kind kind;
@@ -69,6 +72,11 @@ static gboolean on_list(const gchar *, const gchar *, gpointer data, GError **) 
     return TRUE;
 }
 
+static gboolean on_check(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::check, "", ""});
+    return TRUE;
+}
+
 static gboolean on_get(const gchar *, const gchar *value, gpointer data, GError **) {
     options_of(data).requests.push_back({request_kind::get, value, ""});
     return TRUE;
@@ -98,9 +106,13 @@ static GOptionEntry in_order(const char *name, char letter, GOptionArgFunc handl
 }
 
 static const GOptionEntry ENTRIES[] = {
-    in_order("help", 'h', on_help, nullptr),    in_order("version", 0, on_version, nullptr),
-    in_order("list", 0, on_list, nullptr),      in_order("get", 0, on_get, "GROUP"),
-    in_order("set", 0, on_set, "GROUP=CHOICE"), {},
+    in_order("help", 'h', on_help, nullptr),
+    in_order("version", 0, on_version, nullptr),
+    in_order("list", 0, on_list, nullptr),
+    in_order("get", 0, on_get, "GROUP"),
+    in_order("set", 0, on_set, "GROUP=CHOICE"),
+    in_order("check", 0, on_check, nullptr),
+    {},
 };
 
 static bool asks_for_anything(const command_line &options) {
@@ -186,7 +198,7 @@ static void print_setting(const char *group) {
 // Whether the request names a group that the window shows and, for --set, a choice that
 // the group offers; reports what it does not find.
 static bool offered(const request &R) {
-    if (R.kind == request_kind::list) return true;
+    if (R.kind == request_kind::list || R.kind == request_kind::check) return true;
     const char *group = R.group.c_str();
     if (!GetGroupStruct(group)) {
         report("Unknown group %s\n", group);
@@ -220,12 +232,14 @@ static int run_requests(const std::vector<request> &requests) {
     ReadCurrentChoices();
     for (const request &R : requests)
         if (!offered(R)) return 2;
+    int status = 0;
     for (const request &R : requests) {
+        if (R.kind == request_kind::check && CheckGameFile() > 0) status = 1;
         if (R.kind == request_kind::list) list_groups();
         if (R.kind == request_kind::get) print_setting(R.group.c_str());
         if (R.kind == request_kind::set && !set_choice(R)) return finish_output(1);
     }
-    return finish_output(0);
+    return finish_output(status);
 }
 
 // The exit status when the arguments hold options of the program's own; none otherwise.

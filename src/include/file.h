@@ -42,6 +42,10 @@ std::vector<broken_group> ReadCurrentChoices();
 // What a broken group means for the game, and what mends it, as one message line.
 std::string BrokenGroupText(const broken_group &broken);
 
+// Prints each fault of the game file for its author, one line each as "FILE:LINE: message",
+// in file order, on standard output; returns how many it printed. Writes nothing.
+int CheckGameFile();
+
 // Releases CONFIG's strings and zeroes it, so that another settings file can be loaded.
 void ClearMainConfig();
 

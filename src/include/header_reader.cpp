@@ -70,19 +70,51 @@ static char *directive_of(char *line) {
     return text + 1;
 }
 
-// Calls `take` with the keyword and the rest of each directive line of the header, in
-// order, up to "#endheader".
-template <typename Take> static void for_each_directive(FILE *fp, Take take) {
+// Whether the piece of `size` bytes that `fgets` just read leaves more of its line unread.
+static bool line_goes_on(FILE *fp, const char *piece, size_t size) {
+    if (size == 0 || piece[size - 1] == '\n') return false;
+    int next = getc(fp);
+    if (next == EOF) return false;
+    ungetc(next, fp);
+    return true;
+}
+
+// Calls `take` with the number of the line, the keyword and the rest of each directive of
+// the header, in order, up to "#endheader", and `too_long` with the number of each line
+// that is read in pieces, each piece judged as a line of its own.
+template <typename Take, typename TooLong>
+static void for_each_numbered_directive(FILE *fp, Take take, TooLong too_long) {
     char line[LINE_READ_LIMIT + 1];
+    long number = 1;
+    bool continued = false;
+    // Counted from the file's position, not the text: a NUL byte would cut the text short.
+    long before = ftell(fp);
     while (fgets(line, LINE_READ_LIMIT, fp)) {
+        long after = ftell(fp);
+        bool goes_on = line_goes_on(fp, line, after > before ? after - before : strlen(line));
+        before = after;
+        if (goes_on && !continued) too_long(number);
+        long here = number;
+        if (!goes_on) ++number;
+        continued = goes_on;
+
         char *keyword = directive_of(line);
         if (!keyword) continue;
         chomp(keyword);
         char *rest = next_parm(keyword);
         if (!rest) continue;
         if (strcmp(keyword, "endheader") == 0) return;
-        take(keyword, rest);
+        take(here, keyword, rest);
     }
+}
+
+template <typename Take> static void for_each_directive(FILE *fp, Take take) {
+    for_each_numbered_directive(
+        fp, [&](long, char *keyword, char *rest) { take(keyword, rest); }, [](long) {});
+}
+
+void scan_header(FILE *fp, const header_listener &listener) {
+    for_each_numbered_directive(fp, listener.directive, listener.too_long);
 }
 
 static void read_header(FILE *fp) {

@@ -2,6 +2,8 @@
 #ifndef SETUP_HEADER_READER_H
 #define SETUP_HEADER_READER_H
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,5 +15,16 @@ std::unordered_map<std::string, std::string> read_settings();
 // The group's setting as the header reader would store it from the file as it stands: the
 // value of the group's last set line that follows the group's declaration.
 std::optional<std::string> read_setting(const char *group);
+
+// What a scan of the header meets, with the numbers of the lines it comes from.
+struct header_listener {
+    // Each directive: its keyword, and the rest of its line.
+    std::function<void(long line, char *keyword, char *rest)> directive;
+    // Each line too long to be read whole: its pieces are judged as lines of their own.
+    std::function<void(long line)> too_long;
+};
+
+// Reads the header of the file open on `fp` as the header reader does, up to "#endheader".
+void scan_header(FILE *fp, const header_listener &listener);
 
 #endif

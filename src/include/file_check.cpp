@@ -1,0 +1,245 @@
+// The game file's faults, for its author: what makes the header hide or lose directives,
+// blocks that no pick can switch, and groups that the game reads in a broken state.
+#include "file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "central.h"
+#include "file_lookup.h"
+#include "general.h"
+#include "header_reader.h"
+#include "live_blocks.h"
+#include "report.h"
+
+struct fault {
+    long line;
+    std::string message;
+};
+
+// What the header declares, with the lines that declare it.
+struct header_facts {
+    std::vector<std::string> groups; // in order, each once
+    std::unordered_map<std::string, long> group_line;
+    std::unordered_map<std::string, std::vector<std::string>> choices;
+    // Each choice name's groups, in order, with the line that gives it to each.
+    std::unordered_map<std::string, std::vector<std::pair<std::string, long>>> groups_of;
+    std::vector<std::string> choice_order; // every choice name, in order, each once
+    std::unordered_map<std::string, std::pair<std::string, long>> set;
+};
+
+// One block as the check needs it.
+struct block_fact {
+    long line;
+    std::vector<std::string> names;
+    bool live;
+};
+
+static std::vector<std::string> words_of(char *text) {
+    std::vector<std::string> words;
+    for (char *rest; (rest = next_parm(text)); text = rest) words.emplace_back(text);
+    return words;
+}
+
+static void take_cat(header_facts &facts, long line, char *rest) {
+    std::vector<std::string> words = words_of(rest);
+    if (words.size() < 2) return;
+    const std::string &group = words[0];
+    for (size_t i = 1; i < words.size(); ++i) {
+        facts.choices[group].push_back(words[i]);
+        auto &groups = facts.groups_of[words[i]];
+        if (groups.empty()) facts.choice_order.push_back(words[i]);
+        auto same = [&](const auto &entry) { return entry.first == group; };
+        if (std::none_of(groups.begin(), groups.end(), same)) groups.push_back({group, line});
+    }
+}
+
+static void take_directive(header_facts &facts, long line, char *keyword, char *rest) {
+    if (strcmp(keyword, "groups") == 0) {
+        for (const std::string &group : words_of(rest))
+            if (facts.group_line.emplace(group, line).second) facts.groups.push_back(group);
+    } else if (strcmp(keyword, "cat") == 0) {
+        take_cat(facts, line, rest);
+    } else if (strcmp(keyword, "set") == 0) {
+        char *value = next_parm(rest);
+        if (value && facts.group_line.count(rest)) facts.set[rest] = {value, line};
+    }
+}
+
+static header_facts read_header_facts(std::vector<fault> &faults) {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    header_facts facts;
+    header_listener listener;
+    listener.directive = [&](long line, char *keyword, char *rest) {
+        take_directive(facts, line, keyword, rest);
+    };
+    listener.too_long = [&](long line) {
+        faults.push_back({line, "header line longer than 1,023 bytes: its pieces are read as "
+                                "lines of their own, which can hide or make directives"});
+    };
+    scan_header(fp.get(), listener);
+    return facts;
+}
+
+static std::string listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Reads the blocks, and reports what is wrong with them whatever group they belong to.
+static std::vector<block_fact> read_blocks(const header_facts &facts, std::vector<fault> &faults) {
+    std::vector<block_fact> blocks;
+    bool dashes_said = false;
+    block_listener listener;
+    listener.opened = [&](long line, const line_parts &opening, bool live) {
+        block_fact block{line, {}, live};
+        std::vector<std::string> unknown;
+        any_block_name(opening, [&](std::string_view name) {
+            block.names.emplace_back(name);
+            if (!name.empty() && !facts.groups_of.count(block.names.back()))
+                unknown.push_back(block.names.back());
+            return false;
+        });
+        if (!unknown.empty())
+            faults.push_back(
+                {line, "block names " + listed(unknown) + ", which no group declares"});
+        blocks.push_back(std::move(block));
+        dashes_said = false;
+    };
+    listener.inside = [&](long line, std::string_view text) {
+        if (dashes_said || text.find("--") == std::string_view::npos) return;
+        faults.push_back({line, "\"--\" in a block: once the block is commented out, the file "
+                                "is no longer valid XML"});
+        dashes_said = true;
+    };
+    listener.ended = [&](long line, bool closes) {
+        if (!closes) faults.push_back({line, "#end outside any block"});
+    };
+    listener.unclosed = [&](long line) {
+        faults.push_back({line, "block not closed by #end before the end of the file"});
+    };
+    std::string path = GameFilePath();
+    unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || !scan_blocks(fd.fd, listener))
+        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    return blocks;
+}
+
+static bool names(const block_fact &block, const std::string &choice) {
+    return std::find(block.names.begin(), block.names.end(), choice) != block.names.end();
+}
+
+// The group's blocks as the game reads them: no choice live, several, one that its set
+// line does not name, or blocks that disagree with the choice in force.
+static void check_live_choices(const std::string &group, const header_facts &facts,
+                               const std::vector<block_fact> &blocks, std::vector<fault> &faults) {
+    auto found = facts.choices.find(group);
+    if (found == facts.choices.end()) return;
+    const std::vector<std::string> &choices = found->second;
+    std::vector<const block_fact *> own;
+    block_states states;
+    for (const block_fact &block : blocks) {
+        bool mine = false;
+        for (const std::string &choice : choices) {
+            if (!names(block, choice)) continue;
+            mine = true;
+            choice_blocks &state = states[choice];
+            state.any = true;
+            state.any_live |= block.live;
+            state.all_live &= block.live;
+        }
+        if (mine) own.push_back(&block);
+    }
+    if (own.empty()) return;
+
+    std::vector<std::string> live;
+    for (const std::string &choice : choices)
+        if (states.count(choice) && states[choice].all_live &&
+            std::find(live.begin(), live.end(), choice) == live.end())
+            live.push_back(choice);
+    auto set = facts.set.find(group);
+    bool set_valid = set != facts.set.end() &&
+                     std::find(choices.begin(), choices.end(), set->second.first) != choices.end();
+    long set_line = set != facts.set.end() ? set->second.second : facts.group_line.at(group);
+
+    if (live.size() > 1) {
+        long line = 0;
+        for (const block_fact *block : own)
+            if (!line && names(*block, live[1])) line = block->line;
+        faults.push_back({line, "group " + group + " has " + std::to_string(live.size()) +
+                                    " live choices, " + listed(live) +
+                                    ": the game reads them all"});
+        return;
+    }
+    if (live.empty()) {
+        if (set_valid && !states.count(set->second.first)) return; // a choice without blocks
+        std::string text = "group " + group + " has no live choice";
+        if (set_valid) text += ", though its #set line names " + set->second.first;
+        faults.push_back({set_line, text});
+        return;
+    }
+    if (set_valid && set->second.first != live[0])
+        faults.push_back({set_line, "the live choice of group " + group + " is " + live[0] +
+                                        ", but its #set line names " + set->second.first});
+    for (const block_fact *block : own) {
+        if (block->live == names(*block, live[0])) continue;
+        faults.push_back({block->line, std::string(block->live ? "live" : "commented") +
+                                           " block in group " + group + ", whose live choice is " +
+                                           live[0]});
+    }
+}
+
+static void check_group(const std::string &group, const header_facts &facts,
+                        const std::vector<block_fact> &blocks, std::vector<fault> &faults) {
+    long line = facts.group_line.at(group);
+    auto choices = facts.choices.find(group);
+    if (choices == facts.choices.end())
+        faults.push_back({line, "group " + group + " has no choices"});
+    auto set = facts.set.find(group);
+    if (set == facts.set.end()) {
+        faults.push_back({line, "group " + group + " has no #set line"});
+    } else if (choices == facts.choices.end() ||
+               std::find(choices->second.begin(), choices->second.end(), set->second.first) ==
+                   choices->second.end()) {
+        faults.push_back({set->second.second, "the #set line of group " + group + " names " +
+                                                  set->second.first +
+                                                  ", which is not one of its choices"});
+    }
+    check_live_choices(group, facts, blocks, faults);
+}
+
+static void check_shared_choices(const header_facts &facts, std::vector<fault> &faults) {
+    for (const std::string &choice : facts.choice_order) {
+        const auto &groups = facts.groups_of.at(choice);
+        if (groups.size() < 2) continue;
+        std::vector<std::string> names;
+        for (const auto &entry : groups) names.push_back(entry.first);
+        faults.push_back(
+            {groups[1].second, "choice " + choice + " belongs to " + listed(names) +
+                                   ": the blocks name only the choice, so a pick "
+                                   "in one of these groups switches it in the others"});
+    }
+}
+
+int CheckGameFile() {
+    std::vector<fault> faults;
+    header_facts facts = read_header_facts(faults);
+    std::vector<block_fact> blocks = read_blocks(facts, faults);
+    for (const std::string &group : facts.groups) check_group(group, facts, blocks, faults);
+    check_shared_choices(facts, faults);
+    std::stable_sort(faults.begin(), faults.end(),
+                     [](const fault &a, const fault &b) { return a.line < b.line; });
+    std::string path = GameFilePath();
+    for (const fault &found : faults)
+        printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
+    return static_cast<int>(faults.size());
+}
