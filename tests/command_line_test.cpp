@@ -1,7 +1,9 @@
 // End-to-end: the command line of the real executable, with no display, on a copy of the
 // example installation and on generated game files.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include "central.h"
 #include "file.h"
 #include "general.h"
+#include "live_blocks.h"
 #include "run_program.h"
 #include "test_support.h"
 
@@ -384,7 +387,8 @@ int PickInProcess(const std::string &dir,
     LoadConfig();
     int status = 0;
     for (const auto &[group, choice] : sets) {
-        if (PickChoice(group.c_str(), choice.c_str()).result == pick_result::write_failed) {
+        pick_result result = PickChoice(group.c_str(), choice.c_str()).result;
+        if (result == pick_result::write_failed || result == pick_result::refused) {
             status = 1;
             break;
         }
@@ -427,6 +431,145 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
     }
     EXPECT_GT(changed, 0);
     EXPECT_GT(refused, 0);
+}
+
+// The choices of each group that the game reads in the game file `path`: those all of whose
+// blocks are live, as "Group: a b", one group a line.
+std::string LiveChoices(const std::string &path) {
+    ClearMainConfig();
+    CONFIG.config_file = NewString(path.c_str());
+    LoadConfig();
+    std::string text;
+    for (group *G = &GROUPS; G; G = G->next) {
+        if (!G->name) continue;
+        unique_fd fd(open(path.c_str(), O_RDONLY));
+        std::optional<group_blocks> blocks = read_group_blocks(G->name, fd.fd);
+        text += std::string(G->name) + ":";
+        for (std::string_view choice : blocks->choices)
+            if (blocks->states.count(std::string(choice)) &&
+                blocks->states.at(std::string(choice)).all_live)
+                text += " " + std::string(choice);
+        text += "\n";
+    }
+    ClearCatalogue();
+    ClearMainConfig();
+    origconfig = false;
+    return text;
+}
+
+// Picks on game files whose set lines do not say what the game reads: each pick leaves the
+// picked choice the one live choice of its group, and --get and --list show it.
+TEST_F(CommandLineTest, PicksRepairWhatTheSetLineCannotTell) {
+    const std::string header = "#groups Shadows Sound\n#cat Shadows off soft hard\n"
+                               "#cat Sound mono stereo\n";
+    auto live = [](const std::string &c, const std::string &text) {
+        return "<!-- #" + c + " -->\n" + text + "\n<!-- #end -->\n";
+    };
+    auto off = [](const std::string &c, const std::string &text) {
+        return "<!-- #" + c + "\n" + text + "\n#end -->\n";
+    };
+    const std::string sound =
+        "#set Sound mono\n#endheader\n" + live("mono", "m") + off("stereo", "s");
+    // Puts "#set Shadows soft" where the header reader takes it as a line of its own and the
+    // switcher sees only the middle of a long line.
+    const std::string hidden = "#desc off " + std::string(1013, 'n') + "#set Shadows soft\n";
+    const struct {
+        const char *what;
+        std::string before;
+        std::vector<std::string> picks; // of Shadows, in turn
+        std::string after;
+        std::string live; // as LiveChoices gives it
+    } cases[] = {
+        {"no set line: the file gets none, and the live choice is shown",
+         header + sound + live("off", "o") + off("soft", "s") + off("hard", "h"),
+         {"soft", "hard"},
+         header + sound + off("off", "o") + off("soft", "s") + live("hard", "h"),
+         "Shadows: hard\nSound: mono\n"},
+        {"a set line naming no choice of the group",
+         header + "#set Shadows ultra\n" + sound + live("off", "o") + off("soft", "s"),
+         {"soft"},
+         header + "#set Shadows soft\n" + sound + off("off", "o") + live("soft", "s"),
+         "Shadows: soft\nSound: mono\n"},
+        {"two live choices",
+         header + "#set Shadows off\n" + sound + live("off", "o") + live("soft", "s") +
+             off("hard", "h"),
+         {"hard"},
+         header + "#set Shadows hard\n" + sound + off("off", "o") + off("soft", "s") +
+             live("hard", "h"),
+         "Shadows: hard\nSound: mono\n"},
+        {"no live choice",
+         header + "#set Shadows soft\n" + sound + off("off", "o") + off("soft", "s"),
+         {"soft"},
+         header + "#set Shadows soft\n" + sound + off("off", "o") + live("soft", "s"),
+         "Shadows: soft\nSound: mono\n"},
+        {"a set line hidden in a long header line",
+         header + "#set Shadows off\n" + hidden + sound + live("off", "o") + off("hard", "h"),
+         {"hard", "soft"},
+         header + "#set Shadows soft\n" + hidden + sound + off("off", "o") + off("hard", "h"),
+         "Shadows:\nSound: mono\n"},
+        {"a block shared by two choices of the group",
+         header + "#set Shadows off\n" + sound + live("off", "o") + off("soft hard", "sh") +
+             off("hard", "h"),
+         {"hard", "soft"},
+         header + "#set Shadows soft\n" + sound + off("off", "o") + live("soft hard", "sh") +
+             off("hard", "h"),
+         "Shadows: soft\nSound: mono\n"},
+        {"a block shared with another group's choice",
+         header + "#set Shadows off\n" + sound + live("off", "o") + off("hard stereo", "hs"),
+         {"hard"},
+         header + "#set Shadows hard\n" + sound + off("off", "o") + live("hard stereo", "hs"),
+         // Stereo's own block stays commented: its shared block alone does not make it live.
+         "Shadows: hard\nSound: mono\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(game, c.before);
+        for (const std::string &pick : c.picks) {
+            ProgramResult set = Run({"--set", "Shadows=" + pick, "--get", "Shadows"});
+            EXPECT_EQ(set.status, 0) << set.stderr_text;
+            // Also soft in the hidden case: a choice without blocks, which the set line that
+            // the header reader sees names.
+            EXPECT_EQ(set.stdout_text, pick + "\n");
+        }
+        EXPECT_EQ(read_file(game), c.after);
+        EXPECT_EQ(LiveChoices(game), c.live);
+        ProgramResult list = Run({"--list"});
+        EXPECT_EQ(list.stdout_text.substr(0, list.stdout_text.find('\n')),
+                  "Shadows\t" + c.picks.back() + "\toff soft hard");
+    }
+}
+
+TEST_F(CommandLineTest, CheckNamesEveryFaultWithItsLineAndWritesNothing) {
+    ProgramResult clean = Run({"--check"});
+    EXPECT_EQ(clean.stdout_text, "");
+    EXPECT_EQ(clean.stderr_text, "");
+    EXPECT_EQ(clean.status, 0);
+
+    const std::string faulty = read_file(FIXTURES "/check_faults.xml");
+    write_file(game, faulty);
+    ProgramResult result = Run({"--check"});
+    // The file as the settings name it, found in the working directory.
+    const std::string at = "quorvane.xml:";
+    EXPECT_EQ(
+        result.stdout_text,
+        at + "2: group Empty has no choices\n" + at + "2: group Empty has no #set line\n" + at +
+            "3: group Nosetline has no #set line\n" + at +
+            "5: choice off belongs to Shadows and Sound: the blocks name only the choice, "
+            "so a pick in one of these groups switches it in the others\n" +
+            at + "10: the #set line of group Sound names quiet, which is not one of its choices\n" +
+            at + "12: group Quiet has no live choice, though its #set line names x\n" + at +
+            "13: header line longer than 1,023 bytes: its pieces are read as lines of "
+            "their own, which can hide or make directives\n" +
+            at + "18: group Shadows has 2 live choices, off and soft: the game reads them all\n" +
+            at +
+            "22: \"--\" in a block: once the block is commented out, the file is no "
+            "longer valid XML\n" +
+            at + "33: block names ultra, which no group declares\n" + at +
+            "36: #end outside any block\n" + at +
+            "40: block not closed by #end before the end of the file\n");
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(game), faulty);
 }
 
 } // namespace

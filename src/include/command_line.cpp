@@ -30,10 +30,9 @@ static const char HELP_TEXT[] =
     "                        FILE:LINE: message, in file order; writes nothing\n"
     "Options may be repeated and are carried out in the order given, after every group\n"
     "and choice they name has been found in the game's file.\n"
-    "Exit status: 0 done, 1 the game's file or the output could not be written,\n"
-    "or --check found a fault,\n"
-    "2 a wrong option or a group or choice that the game's file does not offer,\n"
-    "255 a fatal error.\n";
+    "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
+    "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
+    "file does not offer, 255 a fatal error.\n";
 
 static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
