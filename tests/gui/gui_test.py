@@ -390,6 +390,48 @@ class ExampleTest(WindowCase):
         self.assertFileBecomes(self.original, "quorvane.xml")
 
 
+class RepairTest(WindowCase):
+    """Groups whose set line cannot tell: the window shows and picks what the game reads."""
+
+    HEADER = b"#groups Shadows\n#cat Shadows off soft hard\n#endheader -->\n"
+
+    @staticmethod
+    def blocks(*live):
+        text = b""
+        for name in (b"off", b"soft", b"hard"):
+            if name in live:
+                text += b"<!-- #" + name + b" -->\n<" + name + b"/>\n<!-- #end -->\n"
+            else:
+                text += b"<!-- #" + name + b"\n<" + name + b"/>\n#end -->\n"
+        return text
+
+    def test_without_a_set_line_the_live_choice_is_shown_and_each_pick_leaves_one_live(self):
+        session = self.open(self.HEADER + self.blocks(b"off"))
+        self.assertEqual(session.rows(), [[("Shadows", "off")]])
+        for index, name in [(1, b"soft"), (2, b"hard")]:
+            session.pick("Shadows", index)
+            self.assertFileBecomes(self.HEADER + self.blocks(name))
+            self.assertEqual(session.rows(), [[("Shadows", name.decode())]])
+        session.close()
+        session.wait_exit()
+        # Shown again after a restart: the file, not memory, says it.
+        again = harness.Session(self.installation)
+        self.addCleanup(again.stop)
+        again.wait_for_window()
+        self.assertEqual(again.rows(), [[("Shadows", "hard")]])
+
+    def test_a_broken_group_is_said_once_and_a_pick_repairs_it(self):
+        broken = (b"The game reads 2 choices of Shadows at once: off and soft. "
+                  b"Picking a choice for Shadows repairs it.")
+        session = self.open(self.HEADER + self.blocks(b"off", b"soft"))
+        self.assertEqual(harness.message_texts(session), [broken.decode()])
+        self.assertEqual(session.stderr_text(), broken.decode() + "\n")
+        session.pick("Shadows", 2)
+        self.assertFileBecomes(self.HEADER + self.blocks(b"hard"))
+        self.assertEqual(session.rows(), [[("Shadows", "hard")]])
+        self.assertEqual(harness.message_texts(session), [])
+
+
 class StartTest(WindowCase):
     def test_settings_are_read_before_the_window_and_the_game_file_after_it(self):
         cases = [
