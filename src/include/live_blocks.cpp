@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "central.h"
 #include "file.h"
@@ -53,6 +56,45 @@ static void scan_line(block_scan &scan, std::string_view text) {
     }
 }
 
+// The first byte from `p` on that can make a line matter to a scan: a "#", or the start of
+// the comment marker that would change the state ("<!" outside a comment, "--" inside
+// one). On x86-64 sixteen bytes are tested at a time.
+static const char *next_mark(const char *p, const char *stop, bool in_comment) {
+    const char first = in_comment ? '-' : '<', second = in_comment ? '-' : '!';
+#ifdef __SSE2__
+    const __m128i hash = _mm_set1_epi8('#');
+    const __m128i one = _mm_set1_epi8(first), two = _mm_set1_epi8(second);
+    for (; stop - p > 16; p += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+        __m128i marker = _mm_and_si128(_mm_cmpeq_epi8(bytes, one), _mm_cmpeq_epi8(after, two));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, hash), marker));
+        if (hits) return p + __builtin_ctz(hits);
+    }
+#endif
+    for (; p < stop; ++p)
+        if (*p == '#' || (*p == first && p + 1 < stop && p[1] == second)) return p;
+    return p;
+}
+
+// Takes the complete lines of [begin, end) and returns where the unfinished last one
+// starts. Unnumbered, only the lines that hold a mark are taken.
+static const char *scan_lines(block_scan &scan, const char *begin, const char *end) {
+    const bool every_line = scan.listener.numbered || scan.listener.inside;
+    for (const char *p = begin;;) {
+        const char *mark = every_line ? p : next_mark(p, end, scan.in_comment);
+        auto nl = static_cast<const char *>(memchr(mark, '\n', end - mark));
+        if (!nl) {
+            if (mark == end) nl = static_cast<const char *>(memrchr(p, '\n', end - p));
+            return nl ? nl + 1 : p;
+        }
+        auto before = static_cast<const char *>(memrchr(p, '\n', mark - p));
+        const char *line = before ? before + 1 : p;
+        scan_line(scan, std::string_view(line, nl - line));
+        p = nl + 1;
+    }
+}
+
 bool scan_blocks(int fd, const block_listener &listener) {
     block_scan scan{listener, {}, 0, false, {}};
     std::vector<char> buffer(64 * 1024);
@@ -63,13 +105,9 @@ bool scan_blocks(int fd, const block_listener &listener) {
         if (n < 0) return false;
         if (n == 0) break;
         held += n;
-        const char *begin = buffer.data();
-        const char *end = begin + held;
-        for (const char *nl; (nl = static_cast<const char *>(memchr(begin, '\n', end - begin)));
-             begin = nl + 1)
-            scan_line(scan, std::string_view(begin, nl - begin));
-        held = end - begin;
-        memmove(buffer.data(), begin, held);
+        const char *rest = scan_lines(scan, buffer.data(), buffer.data() + held);
+        held = buffer.data() + held - rest;
+        memmove(buffer.data(), rest, held);
     }
     // A last line without a line end is a line all the same.
     if (held > 0) scan_line(scan, std::string_view(buffer.data(), held));
@@ -124,38 +162,49 @@ static std::vector<std::string_view> choices_of(const char *group) {
 }
 
 static bool scan_group(int fd, group_blocks &blocks) {
+    size_t count = blocks.choices.size();
+    blocks.in_every_live.assign(count, true);
+    blocks.in_a_commented.assign(count, false);
+    std::vector<choice_blocks> states(count);
+    std::vector<bool> named(count);
     block_listener listener;
     listener.opened = [&](long, const line_parts &opening, bool live) {
-        std::vector<bool> named(blocks.choices.size());
+        named.assign(count, false);
         bool any = false;
         any_block_name(opening, [&](std::string_view name) {
-            for (size_t i = 0; i < blocks.choices.size(); ++i) {
+            for (size_t i = 0; i < count; ++i) {
                 if (blocks.choices[i] != name) continue;
                 named[i] = any = true;
-                choice_blocks &state = blocks.states[std::string(name)];
-                state.any = true;
-                state.any_live |= live;
-                state.all_live &= live;
+                states[i].any = true;
+                states[i].any_live |= live;
+                states[i].all_live &= live;
             }
             return false;
         });
-        if (any) blocks.kinds.insert({named, live});
+        if (!any) return;
+        blocks.any_live |= live;
+        for (size_t i = 0; i < count; ++i) {
+            if (live && !named[i]) blocks.in_every_live[i] = false;
+            if (!live && named[i]) blocks.in_a_commented[i] = true;
+        }
     };
-    return scan_blocks(fd, listener);
-}
-
-bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice) {
-    for (const auto &[named, live] : blocks.kinds) {
-        bool names_choice = false;
-        for (size_t i = 0; i < named.size(); ++i)
-            names_choice |= named[i] && choice && blocks.choices[i] == *choice;
-        if (live != names_choice) return false;
-    }
+    if (!scan_blocks(fd, listener)) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (states[i].any) blocks.states[std::string(blocks.choices[i])] = states[i];
     return true;
 }
 
+bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice) {
+    if (!choice) return !blocks.any_live;
+    auto found = std::find(blocks.choices.begin(), blocks.choices.end(), *choice);
+    // A choice of another group: every block of this one must be commented.
+    if (found == blocks.choices.end()) return !blocks.any_live;
+    size_t i = found - blocks.choices.begin();
+    return (!blocks.any_live || blocks.in_every_live[i]) && !blocks.in_a_commented[i];
+}
+
 std::optional<group_blocks> read_group_blocks(const char *group, int fd) {
-    group_blocks blocks{choices_of(group), {}, {}};
+    group_blocks blocks{choices_of(group), {}, false, {}, {}};
     if (!scan_group(fd, blocks)) return std::nullopt;
     return blocks;
 }

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,9 +12,9 @@
 
 #include "block_lines.h"
 
-// What a scan meets, line by line (lines count from 1). A block runs from its opening line
-// to the next "#end" line; the block is live when the line after its opening line starts
-// outside an XML comment, "<!--" and "-->" counted from the top of the file.
+// What a scan meets, line by line. A block runs from its opening line to the next "#end"
+// line; the block is live when the line after its opening line starts outside an XML
+// comment, "<!--" and "-->" counted from the top of the file.
 struct block_listener {
     std::function<void(long line, const line_parts &opening, bool live)> opened;
     // A line within a block that is neither an opening nor an end line.
@@ -24,6 +23,9 @@ struct block_listener {
     std::function<void(long line, bool closes)> ended;
     // Each opening line that no "#end" line follows, once the file has ended.
     std::function<void(long line)> unclosed;
+    // Whether the calls need the numbers of the lines (counted from 1). Without them, and
+    // without `inside`, the scan passes over the lines that can change nothing unread.
+    bool numbered = false;
 };
 
 // Scans the file open on `fd` from its current offset to its end; false when it cannot
@@ -54,9 +56,11 @@ std::optional<std::string> current_choice(const std::vector<std::string_view> &c
 struct group_blocks {
     std::vector<std::string_view> choices; // the group's choices, in list order
     block_states states;                   // for each of them
-    // Each distinct way in which a block names the group's choices: which of them it
-    // names, and whether it is live.
-    std::set<std::pair<std::vector<bool>, bool>> kinds;
+    bool any_live = false;                 // some block of the group is live
+    // For each choice: whether every live block of the group names it, and whether some
+    // commented block names it.
+    std::vector<bool> in_every_live;
+    std::vector<bool> in_a_commented;
 };
 
 // Scans the file open on `fd` for the blocks that name choices of `group`, as the

@@ -39,10 +39,12 @@ static pass_chain chain_for(const char *group, const char *choice, const group_b
     return {{{1, old, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
 }
 
-// The new text must leave the picked choice the one live choice of its group.
-static bool leaves_one_live_choice(const char *group, const char *choice, int fd) {
-    group_blocks after = group_blocks_in(group, fd);
-    if (consistent_with(after, std::string(choice))) return true;
+// The new text must leave the picked choice the one live choice of its group; `after`
+// keeps how it stands.
+static bool leaves_one_live_choice(const char *group, const char *choice, int fd,
+                                   std::optional<group_blocks> &after) {
+    after = group_blocks_in(group, fd);
+    if (consistent_with(*after, std::string(choice))) return true;
     report("Unable to switch %s to %s: the game file's blocks would not leave it the one "
            "live choice of the group. Run setup --check to find the fault.\n",
            group, choice);
@@ -61,11 +63,11 @@ pick_outcome PickChoice(const char *group, const char *choice) {
     for (std::string_view name : before.choices)
         if (name != choice) others.push_back(name);
     pass_chain chain = chain_for(group, choice, before, current, others);
-    pick_result result =
-        rewrite(turn, chain, [&](int fd) { return leaves_one_live_choice(group, choice, fd); });
+    std::optional<group_blocks> after;
+    pick_result result = rewrite(
+        turn, chain, [&](int fd) { return leaves_one_live_choice(group, choice, fd, after); });
     if (result != pick_result::switched) return {result, current};
     // Read back rather than assumed: a choice without blocks in a group without a set line
     // is not what the file says.
-    group_blocks after = group_blocks_in(group, open_game_file().fd);
-    return {result, current_choice(after.choices, after.states, read_setting(group))};
+    return {result, current_choice(after->choices, after->states, read_setting(group))};
 }
