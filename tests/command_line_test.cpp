@@ -399,6 +399,18 @@ int PickInProcess(const std::string &dir,
     return status;
 }
 
+bool LeavesOneLiveChoice(const std::string &path, const std::pair<std::string, std::string> &set) {
+    ClearMainConfig();
+    CONFIG.config_file = NewString(path.c_str());
+    LoadConfig();
+    unique_fd fd(open(path.c_str(), O_RDONLY));
+    std::optional<group_blocks> blocks = read_group_blocks(set.first.c_str(), fd.fd);
+    bool one = blocks && consistent_with(*blocks, set.second);
+    ClearCatalogue();
+    ClearMainConfig();
+    return one;
+}
+
 TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
     std::mt19937 random(11);
     TempDir copy;
@@ -426,6 +438,8 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
         ProgramResult result = Run(args);
         ASSERT_EQ(result.status, status) << result.stderr_text;
         ASSERT_EQ(read_file(game), read_file(copy / "quorvane.xml"));
+        // The last pick leaves its choice the one live choice of its group.
+        if (status == 0) EXPECT_TRUE(LeavesOneLiveChoice(game, sets.back()));
         changed += read_file(game) != generated.text;
         refused += status == 2;
     }
