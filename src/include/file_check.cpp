@@ -86,15 +86,6 @@ static header_facts read_header_facts(std::vector<fault> &faults) {
     return facts;
 }
 
-static std::string listed(const std::vector<std::string> &names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 // Reads the blocks, and reports what is wrong with them whatever group they belong to.
 static std::vector<block_fact> read_blocks(const header_facts &facts, std::vector<fault> &faults) {
     std::vector<block_fact> blocks;

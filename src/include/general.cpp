@@ -25,6 +25,15 @@ void chomp(char *string) {
     while (length > 0 && is_trailing_blank(string[length - 1])) string[--length] = '\0';
 }
 
+std::string listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 char *NewString(const char *string) {
     size_t size = strlen(string) + 1;
     char *copy = static_cast<char *>(malloc(size));

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 // Cuts `string` at its first space and returns the text after it; without a space,
 // returns the (empty) terminator. Returns null for an empty string.
@@ -22,6 +24,9 @@ void chomp(char *string);
 // The line without its trailing line feeds, carriage returns and spaces; NUL bytes are
 // ordinary bytes here.
 std::string_view without_trailing_blanks(std::string_view line);
+
+// Names as a sentence lists them: "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string> &names);
 
 // A heap copy that lives as long as the caller keeps it; an exhausted heap is fatal.
 char *NewString(const char *string);

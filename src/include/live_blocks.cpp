@@ -262,15 +262,6 @@ std::vector<broken_group> ReadCurrentChoices() {
     return broken;
 }
 
-static std::string listed(const std::vector<std::string> &names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 std::string BrokenGroupText(const broken_group &broken) {
     std::string text = broken.live.empty()
                            ? "The game reads no choice of " + broken.group +
