@@ -192,7 +192,7 @@ static std::optional<std::string> expected_pick(const pass_request &request,
 
 // A pick leaves the picked choice the one live choice of its group, or refuses and writes
 // nothing; where the group's blocks agreed with its current choice it writes what it
-// always wrote.
+// always wrote, unless that would leave the group broken.
 static void check_pick(const pass_request &request, std::string_view file) {
     write_input(CONFIG.config_file, file);
     LoadConfig();
@@ -204,8 +204,12 @@ static void check_pick(const pass_request &request, std::string_view file) {
     } else {
         require(consistent_with(blocks_of(request.group.c_str()), request.name),
                 "a pick leaves the picked choice the one live choice of its group");
-        if (expected)
-            require(after == *expected, "a pick on an agreeing group writes both passes' text");
+        if (expected && after != *expected) {
+            write_input(CONFIG.config_file, *expected);
+            require(!consistent_with(blocks_of(request.group.c_str()), request.name),
+                    "a pick on an agreeing group writes both passes' text, unless that text "
+                    "would not leave the choice the one live choice");
+        }
     }
     ClearCatalogue();
 }
