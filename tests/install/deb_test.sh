@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the .deb with CPack into OUT_DIR and lists it: exactly the expected files under
-# /usr, the package's name and version, and the libraries it depends on.
+# /usr, the package's name and version, and the libraries it depends on; making it leaves
+# the list of what cmake --install installed alone.
 # Usage: deb_test.sh BUILD_DIR EXPECTED_FILES OUT_DIR
 set -euo pipefail
 build=$1
@@ -14,8 +15,13 @@ fail() {
 
 rm -rf "$out"
 mkdir -p "$out"
+# What cmake --install put in place, which the README removes by this list.
+manifest=$build/install_manifest.txt
+stamp() { stat -c '%i %y %s' "$manifest" 2>/dev/null || echo none; }
+before=$(stamp)
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log"; exit 1; }
+[ "$(stamp)" = "$before" ] || fail "making the package rewrote $manifest"
 debs=("$out"/setup_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no one setup_*.deb in $out"; exit 1; }
 deb=${debs[0]}
