@@ -5,6 +5,7 @@ the icon installed it carries none, so the test tells the two apart.
 Usage: window_icon_test.py BUILD_DIR"""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -48,7 +49,7 @@ def window_icons(window):
 class WindowIconTest(unittest.TestCase):
     def setUp(self):
         self.prefix = tempfile.mkdtemp(prefix="setup-prefix-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", self.prefix])
+        self.addCleanup(shutil.rmtree, self.prefix)
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
                        stdout=subprocess.DEVNULL)
         self.data_dirs = os.environ.get("XDG_DATA_DIRS")
