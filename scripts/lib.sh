@@ -3,8 +3,23 @@
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages that building and testing need.
-BUILD_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# Debian packages that building the program needs, with what installs beside it: the icon's
+# sizes are drawn from its SVG, and the manual page is made from --help.
+PROGRAM_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev librsvg2-bin help2man)
+
+# What the program uses as it runs: the readme button pages the readme through less.
+RUN_PACKAGES=(less)
+
+# Building and testing need, besides the program's own packages, the test and benchmark
+# libraries.
+BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
+
+# What making the .deb needs (dpkg-shlibdeps finds its dependencies; it runs file).
+DEB_PACKAGES=(dpkg-dev file)
+
+# What the installation tests need on top: the validators of the desktop entry and the
+# AppStream metainfo.
+INSTALL_TEST_PACKAGES=(desktop-file-utils appstream)
 
 # What the window tests need besides: a virtual X server (and xauth, which xvfb-run needs
 # but Xvfb only recommends), input and screenshots, and the accessibility bus through
@@ -47,3 +62,24 @@ build_into() {
     cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
 }
+
+# Builds the program alone, in Release, into build-release/: what scripts/build and
+# scripts/demo start and what installs, without the tests.
+RELEASE_DIR=$top/build-release
+build_release() {
+    echo "== Configuring $RELEASE_DIR"
+    cmake -S "$top" -B "$RELEASE_DIR" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
+        -DSETUP_BENCHMARKS=OFF >/dev/null
+    echo "== Building the program"
+    cmake --build "$RELEASE_DIR" -j "$(nproc)" --target setup
+}
+
+# A script run through sudo gives what it made in the work tree back to the user who ran
+# sudo, so that the user's next run without sudo can overwrite it. Only in a tree that
+# user owns: a checkout of root's own stays as it is.
+give_tree_back() {
+    [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ] && [ "$SUDO_UID" != 0 ] || return 0
+    [ "$(stat -c %u "$top")" = "$SUDO_UID" ] || return 0
+    find "$top" -xdev -uid 0 -exec chown -h "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" {} + || true
+}
+trap give_tree_back EXIT

@@ -51,6 +51,7 @@ void InitGraphics(int *argc, char ***argv) {
     // would name the program, and the window's class, after that directory.
     g_set_prgname("setup");
     gtk_init(argc, argv);
+    gtk_window_set_default_icon_name(SETUP_APP_ID);
 
     char title[1000] = "Quorvane Configurator";
     // A name that long keeps the default title rather than a cut one.

@@ -1,0 +1,56 @@
+# What installs with the program: its desktop entry, icon, AppStream metainfo, manual page
+# and bash completion. Building the program builds these too, so that whatever built it
+# can install it. Included by the top directory: rules that extend the program's own
+# target must stand in the directory that makes it.
+set(DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
+set(DATA_BINARY ${PROJECT_BINARY_DIR}/data)
+# One component, named, so that CPack installs by component (see CMakeLists.txt).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME setup)
+
+# The release's day, in the metainfo and the manual page alike.
+set(RELEASE_DATE 2026-12-12)
+set(RELEASE_EPOCH 1797033600)
+
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(HELP2MAN help2man REQUIRED)
+find_program(GZIP gzip REQUIRED)
+
+configure_file(${DATA_SOURCE}/${APP_ID}.metainfo.xml.in ${DATA_BINARY}/${APP_ID}.metainfo.xml @ONLY)
+
+# The icon in the sizes that menus and docks ask for, drawn from the one SVG.
+set(ICON_SIZES 16 24 32 48 64 128 256)
+set(ICON_PNGS)
+foreach(size IN LISTS ICON_SIZES)
+    set(png ${DATA_BINARY}/icons/${size}x${size}/${APP_ID}.png)
+    add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${DATA_BINARY}/icons/${size}x${size}
+        COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${png}
+                ${DATA_SOURCE}/${APP_ID}.svg
+        DEPENDS ${DATA_SOURCE}/${APP_ID}.svg
+        VERBATIM)
+    list(APPEND ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(setup_icons DEPENDS ${ICON_PNGS})
+add_dependencies(setup setup_icons)
+
+# The manual page, from what --help and --version print, with the sections that the help
+# text has no room for. The fixed date keeps the page the same from build to build.
+set(MAN_PAGE ${DATA_BINARY}/setup.1)
+add_custom_command(TARGET setup POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RELEASE_EPOCH}
+            ${HELP2MAN} --no-info --section=1 "--name=configure the Quorvane game's settings"
+            --include=${DATA_SOURCE}/setup.h2m
+            --output=${MAN_PAGE} $<TARGET_FILE:setup>
+    COMMAND ${GZIP} -9nf ${MAN_PAGE}
+    VERBATIM)
+
+install(TARGETS setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${DATA_SOURCE}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${DATA_BINARY}/${APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${DATA_SOURCE}/${APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${DATA_SOURCE}/setup.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME setup)
