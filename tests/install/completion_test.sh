@@ -35,7 +35,7 @@ expect() {
 
 cd "$copy"
 expect "--set" ./setup --s
-expect "--help --version --list --get --set" ./setup -
+expect "--help --version --list --get --set --check" ./setup -
 expect "--get" ./setup --list --g
 expect "Resolution Detail Textures Sound Controls" ./setup --get ""
 expect "Sound" ./setup --get S
