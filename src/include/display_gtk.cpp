@@ -11,6 +11,7 @@
 #include "file.h"
 #include "messages_gtk.h"
 #include "readme_gtk.h"
+#include "report.h"
 #include "watch_gtk.h"
 
 static GtkWidget *window;
@@ -46,11 +47,25 @@ static GtkWidget *new_label(const char *text) {
 static void on_destroy(GtkWidget *, gpointer) { close_window(); }
 static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer) { close_window(); }
 
-void InitGraphics(int *argc, char ***argv) {
+void TakeToolkitOptions(int *argc, char ***argv) {
     // The first argument is cut to the installation directory by now: from it the toolkit
     // would name the program, and the window's class, after that directory.
     g_set_prgname("setup");
-    gtk_init(argc, argv);
+    gtk_parse_args(argc, argv);
+}
+
+// The toolkit's own words when it cannot open the display, as it would end the program
+// itself; then where the program's display-free half is described.
+[[noreturn]] static void stop_without_display() {
+    const char *name = gdk_get_display_arg_name();
+    if (!name) name = getenv("DISPLAY");
+    g_log("Gtk", G_LOG_LEVEL_WARNING, "cannot open display: %s", name ? name : "");
+    report("Without a display, only the command line works: see \"setup --help\".\n");
+    exit(1);
+}
+
+void InitGraphics(int *argc, char ***argv) {
+    if (!gtk_init_check(argc, argv)) stop_without_display();
 
     char title[1000] = "Quorvane Configurator";
     // A name that long keeps the default title rather than a cut one.
