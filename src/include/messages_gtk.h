@@ -9,7 +9,16 @@ typedef struct _GtkWidget GtkWidget;
 
 // From now on every message also shows in `window`: in a message area at the end of
 // `area`, or, for a message that ends the program, in a dialog over the window.
-void ShowMessagesIn(GtkWidget *window, GtkWidget *area);
+// `changed` is called whenever a message comes or goes.
+void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)());
+
+// Hides the message area until FitMessages, so that the room that the rest of the window
+// needs can be measured.
+void SetMessagesAside();
+
+// The message area, `width` wide, takes the room it needs for every message, but no more
+// than `room` high: beyond that, it scrolls.
+void FitMessages(int width, int room);
 
 // Adds a line to the error message area, opening it when it is closed.
 void ShowError(const std::string &text);
