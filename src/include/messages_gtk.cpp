@@ -228,6 +228,18 @@ static std::vector<shared_choices> find_shared_choices() {
     return shared;
 }
 
+// A warning is kept short enough to leave the window room on a small screen: of many
+// groups, the first are named and the others counted.
+static const size_t GROUPS_NAMED = 5;
+
+static std::string listed_groups(const std::vector<std::string_view> &groups) {
+    if (groups.size() <= GROUPS_NAMED + 1) return joined(groups);
+    std::vector<std::string_view> named(groups.begin(), groups.begin() + GROUPS_NAMED);
+    std::string others = std::to_string(groups.size() - GROUPS_NAMED) + " other groups";
+    named.push_back(others);
+    return joined(named);
+}
+
 static std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 static std::string shared_choices_text(const shared_choices &entry) {
@@ -236,7 +248,7 @@ static std::string shared_choices_text(const shared_choices &entry) {
     std::vector<std::string_view> listed(names.begin(), names.end());
     bool one = names.size() == 1;
     return (one ? "The choice " : "The choices ") + joined(listed) +
-           (one ? " belongs to " : " each belong to ") + joined(entry.groups) +
+           (one ? " belongs to " : " each belong to ") + listed_groups(entry.groups) +
            ". The game file's blocks name only the choice, so a pick to or from " +
            (one ? "it" : "one of them") +
            " in one of these groups switches its blocks for the others too.";

@@ -61,7 +61,7 @@ class ScreenSizeTest(WindowCase):
         buttons = session.find("push button")
         for button in buttons:
             self.assertTrue(inside(harness.on_screen(button), screen), button.get_name())
-        pane = harness.on_screen(session.find("scroll pane")[0])
+        pane = harness.on_screen(session.rows_pane())
         combos = [session.combo(group) for group in GROUPS]
         labels = {label.get_name(): label for label in session.find("label")}
         self.assertFalse(inside(harness.on_screen(combos[-1]), pane))
@@ -71,10 +71,11 @@ class ScreenSizeTest(WindowCase):
                      if relation.get_relation_type() == harness.Atspi.RelationType.LABELLED_BY]
             self.assertEqual(names, [group])
 
-        # Tab goes from drop-down to drop-down in reading order, the one it reaches is
-        # scrolled into view, and a key picks its next choice.
+        # The first drop-down has the focus from the start; Tab goes from drop-down to
+        # drop-down in reading order, the one it reaches is scrolled into view, and a key
+        # picks its next choice.
         for group, combo in zip(GROUPS, combos):
-            harness.xdotool("key", "Tab", "Down")
+            harness.xdotool("key", *(["Tab"] if combo != combos[0] else []), "Down")
             harness.wait_for(group + "_b shown", lambda: combo.get_name() == group + "_b")
             self.assertTrue(inside(harness.on_screen(combo), pane), group)
             self.assertTrue(inside(harness.on_screen(labels[group]), pane), group)
@@ -93,7 +94,12 @@ class ScreenSizeTest(WindowCase):
         example = harness.directory_files(gui_test.ExampleTest.EXAMPLE)
         laid_out(self.launch(example).wait_for_window())
         self.assertEqual(harness.window_geometry(self.session.window)[2:], (600, 400))
-        self.assertEqual(self.session.find("scroll pane"), [])
+        # Every row shows whole in the rows' scrolling area.
+        pane = harness.on_screen(self.session.rows_pane())
+        labels = {label.get_name(): label for label in self.session.find("label")}
+        for group, _ in sum(self.session.rows(), []):
+            for part in (labels[group], self.session.combo(group)):
+                self.assertTrue(inside(harness.on_screen(part), pane), group)
         self.assertEqual(self.session.rows(), [
             [("Resolution", "800 x 600"), ("Detail", "Medium detail"),
              ("Textures", "Compressed textures")],
