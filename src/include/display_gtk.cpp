@@ -259,6 +259,8 @@ static GtkWidget *new_rows_pane(GtkWidget *panel) {
     gtk_scrolled_window_set_policy(pane, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_propagate_natural_width(pane, TRUE);
     gtk_scrolled_window_set_propagate_natural_height(pane, TRUE);
+    // The drop-downs take the focus, not the area around them.
+    gtk_widget_set_can_focus(scrolled, FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled), panel);
     g_signal_connect(panel, "set-focus-child", G_CALLBACK(on_row_focus),
                      gtk_scrolled_window_get_vadjustment(pane));
@@ -309,11 +311,10 @@ static void fit_to_screen() {
     height = MAX(height, first_height);
     gtk_widget_get_preferred_width(window, &least, &natural);
     width = MAX(width, MIN(natural, room.width));
-    SetMessagesAside();
     gtk_widget_get_preferred_height_for_width(window, width, &least, nullptr);
     // The message area is as wide as the window less the border around the contents.
-    int border = 2 * gtk_container_get_border_width(GTK_CONTAINER(main_vbox));
-    FitMessages(width - border, room.height - least);
+    int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(main_vbox));
+    FitMessages(inner, room.height - (least - MessagesHeight(inner)));
     gtk_widget_get_preferred_height_for_width(window, width, &least, &natural);
     height = MAX(height, MIN(natural, room.height));
     gtk_window_resize(GTK_WINDOW(window), width, height);

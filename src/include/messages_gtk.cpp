@@ -162,6 +162,8 @@ void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)()) {
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(PANE), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(PANE), TRUE);
+    // The close buttons take the focus, not the area around them.
+    gtk_widget_set_can_focus(PANE, FALSE);
     AREA = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(PANE), AREA);
     gtk_widget_show(AREA);
@@ -169,10 +171,14 @@ void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)()) {
     set_message_sink(on_message);
 }
 
-void SetMessagesAside() { gtk_widget_hide(PANE); }
+int MessagesHeight(int width) {
+    if (!gtk_widget_get_visible(PANE)) return 0;
+    int least = 0;
+    gtk_widget_get_preferred_height_for_width(PANE, width, &least, nullptr);
+    return least;
+}
 
 void FitMessages(int width, int room) {
-    show_pane_when_it_has_bars();
     int whole = 0, ignored = 0;
     gtk_widget_get_preferred_height_for_width(AREA, width, &ignored, &whole);
     GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(PANE);

@@ -12,9 +12,8 @@ typedef struct _GtkWidget GtkWidget;
 // `changed` is called whenever a message comes or goes.
 void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)());
 
-// Hides the message area until FitMessages, so that the room that the rest of the window
-// needs can be measured.
-void SetMessagesAside();
+// The least height that the message area takes now, `width` wide; 0 while it is empty.
+int MessagesHeight(int width);
 
 // The message area, `width` wide, takes the room it needs for every message, but no more
 // than `room` high: beyond that, it scrolls.

@@ -18,7 +18,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 # The accessibility library reads the bus address when first used, not when imported.
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 TIMEOUT = 20.0  # seconds; the machine is shared and can be slow
 
@@ -406,6 +406,38 @@ class Session:
 
 
 # ---- messages and dialogs
+
+
+class Announcements:
+    """Hears, as a screen reader does, each accessible that starts showing: the events
+    come through the accessibility bus while the test waits for them."""
+
+    EVENT = "object:state-changed:showing"
+
+    def __init__(self, session):
+        self.roles = []
+        self.listener = Atspi.EventListener.new(self._heard)
+        self.listener.register(self.EVENT)
+        # The program learns of the listener before it answers a later call.
+        session.sync()
+
+    def _heard(self, event):
+        if event.detail1:
+            self.roles.append(event.source.get_role_name())
+
+    def wait_for(self, role, count):
+        """Waits until `count` accessibles of the role have started showing."""
+        context = GLib.MainContext.default()
+
+        def heard():
+            while context.iteration(False):
+                pass
+            return self.roles.count(role) >= count
+        wait_for("%d %s shown" % (count, role), heard)
+
+    def close(self):
+        self.listener.deregister(self.EVENT)
+
 
 
 def message_texts(session):
