@@ -50,8 +50,12 @@ static void area_changed() {
 // A screen reader announces a bar when it shows; a bar whose text grows is shown anew,
 // so that the new text is announced too.
 static void announce(GtkWidget *bar) {
+    // Hiding the bar would take the focus from its close button, and the user's place.
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(WINDOW));
+    bool focus_inside = focus && gtk_widget_is_ancestor(focus, bar);
     gtk_widget_hide(bar);
     gtk_widget_show(bar);
+    if (focus_inside) gtk_widget_grab_focus(focus);
 }
 
 static void on_bar_response(GtkInfoBar *bar, gint, gpointer) {

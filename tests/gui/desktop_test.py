@@ -283,10 +283,17 @@ class KeyboardTest(WindowCase):
         replace_by_rename(path, gui_test.VIDEO_HIGH)
         harness.wait_for("the file read again", lambda: session.rows() == [
             [("Video", "High detail"), ("Sound", "on")]])
+        # The bar's close button, before the first drop-down, keeps the focus.
+        close = session.find("push button", session.find("info bar")[0])[0]
+        harness.xdotool("key", "shift+Tab")
+        harness.wait_for("the focus on the close button",
+                         lambda: ScreenSizeTest.focused(close))
         os.remove(path)
         announcements.wait_for("info bar", 2)
         self.assertEqual(harness.message_texts(session), ["Unable to read from game.conf\n"
                                                           "Unable to read from game.conf"])
+        session.sync()
+        self.assertTrue(ScreenSizeTest.focused(close))
 
 
 class WindowClassTest(WindowCase):

@@ -63,7 +63,8 @@ def layout_faults(session, screen, scale):
                                                                       screen))
     view = (0, 0, screen[0] // scale, screen[1] // scale)
     frame = harness.on_screen(session.app.get_child_at_index(0))
-    parts = [("the message area", session.message_pane()), ("the rows", session.rows_pane())]
+    parts = [("the message area", session.message_pane()), ("the rows", session.rows_pane()),
+             ("the notice", session.find("label")[0])]
     parts += [(button.get_name(), button) for button in session.find("push button")
               if button.get_name().startswith("Save")]
     places = [(name, harness.on_screen(part)) for name, part in parts]
