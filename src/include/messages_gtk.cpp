@@ -183,13 +183,14 @@ int MessagesHeight(int width) {
 }
 
 void FitMessages(int width, int room) {
+    room = MAX(room, 0);
     int whole = 0, ignored = 0;
     gtk_widget_get_preferred_height_for_width(AREA, width, &ignored, &whole);
     GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(PANE);
     // The content heights may only be set in an order that keeps the least below the most.
     gtk_scrolled_window_set_min_content_height(pane, -1);
-    gtk_scrolled_window_set_max_content_height(pane, MAX(room, 0));
-    gtk_scrolled_window_set_min_content_height(pane, CLAMP(whole, 0, room));
+    gtk_scrolled_window_set_max_content_height(pane, room);
+    gtk_scrolled_window_set_min_content_height(pane, MIN(whole, room));
 }
 
 bool EndingWithMessage() { return ENDING; }
