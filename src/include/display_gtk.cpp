@@ -81,6 +81,22 @@ void TakeToolkitOptions(int *argc, char ***argv) {
     exit(1);
 }
 
+// Room kept around a label that wraps: the borders and a button's padding.
+static const int AROUND_LABEL = 32;
+
+// A label wraps only where the screen is narrower than its lines: a label that may wrap
+// at any width would make the toolkit count the window's smallest height at the width of
+// the label's longest word, many lines high.
+static void wrap_within(GtkWidget *label, int width) {
+    gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
+    gtk_widget_set_size_request(label, -1, -1);
+    int natural = 0, ignored = 0;
+    gtk_widget_get_preferred_width(label, &ignored, &natural);
+    if (natural <= width) return;
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_widget_set_size_request(label, MAX(width, 1), -1);
+}
+
 static void fit_when_messages_change();
 
 void InitGraphics(int *argc, char ***argv) {
@@ -109,6 +125,7 @@ void InitGraphics(int *argc, char ***argv) {
     gtk_widget_show(top_box);
     notice = gtk_label_new(static_text);
     gtk_label_set_justify(GTK_LABEL(notice), GTK_JUSTIFY_CENTER);
+    wrap_within(notice, RoomFor(window).width - AROUND_LABEL);
     pack(top_box, notice);
     gtk_widget_show(notice);
     gtk_widget_show(main_vbox);
@@ -279,24 +296,9 @@ static void keep_first_row_in_sight(GtkWidget *panel) {
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(rows_pane), height);
 }
 
-// Room kept around a label that wraps: the borders and a button's padding.
-static const int AROUND_LABEL = 32;
-
-// A label wraps only where the screen is narrower than its lines: a label that may wrap
-// at any width would make the toolkit count the window's smallest height at the width of
-// the label's longest word, many lines high.
-static void wrap_within(GtkWidget *label, int width) {
-    gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
-    gtk_widget_set_size_request(label, -1, -1);
-    int natural = 0, ignored = 0;
-    gtk_widget_get_preferred_width(label, &ignored, &natural);
-    if (natural <= width) return;
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_widget_set_size_request(label, MAX(width, 1), -1);
-}
-
 // Grows the window, from the size it has, to what its contents ask for, within the room
-// on its screen; it never shrinks, so that a size that the user chose stays. The message
+// on its screen; it never shrinks within that room, so that a size that the user chose
+// stays. The message
 // area first gets the room that the rest of the window leaves it at its smallest, so that
 // the window's smallest size fits the screen too: of the rows, only the first stays.
 static void fit_to_screen() {
@@ -310,13 +312,13 @@ static void fit_to_screen() {
     width = MAX(width, first_width);
     height = MAX(height, first_height);
     gtk_widget_get_preferred_width(window, &least, &natural);
-    width = MAX(width, MIN(natural, room.width));
+    width = MIN(MAX(width, natural), room.width);
     gtk_widget_get_preferred_height_for_width(window, width, &least, nullptr);
     // The message area is as wide as the window less the border around the contents.
     int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(main_vbox));
     FitMessages(inner, room.height - (least - MessagesHeight(inner)));
     gtk_widget_get_preferred_height_for_width(window, width, &least, &natural);
-    height = MAX(height, MIN(natural, room.height));
+    height = MIN(MAX(height, natural), room.height);
     gtk_window_resize(GTK_WINDOW(window), width, height);
 }
 
