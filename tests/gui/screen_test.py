@@ -52,10 +52,11 @@ def overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-def layout_faults(session, screen, scale):
+def layout_faults(session, screen, scale, whole_messages=True):
     """What is wrong with the window's layout on the screen, in words; empty when nothing
     is. The window's geometry is in device pixels, the accessible places in the toolkit's
-    units, which the scale divides."""
+    units, which the scale divides. Without `whole_messages`, the messages may scroll in
+    their area."""
     faults = []
     x, y, width, height = harness.window_geometry(session.window)
     if not inside((x, y, x + width, y + height), (0, 0) + screen):
@@ -75,7 +76,7 @@ def layout_faults(session, screen, scale):
     for (name, place), (other, other_place) in itertools.combinations(places, 2):
         if overlap(place, other_place):
             faults.append("%s %r and %s %r overlap" % (name, place, other, other_place))
-    for bar in session.find("info bar"):
+    for bar in session.find("info bar") if whole_messages else []:
         if not inside(harness.on_screen(bar), places[0][1]):
             faults.append("the message %r is not whole in the message area" % bar.get_name())
     if not inside(harness.on_screen(session.combo("group01")), places[1][1]):
@@ -84,20 +85,32 @@ def layout_faults(session, screen, scale):
 
 
 class ScreenTableTest(WindowCase):
-    def assertLaidOut(self, session, screen, scale):
+    def assertLaidOut(self, session, screen, scale, whole_messages=True):
+        def faults():
+            return layout_faults(session, screen, scale, whole_messages)
         try:
-            harness.wait_for("the layout", lambda: not layout_faults(session, screen, scale))
+            harness.wait_for("the layout", lambda: not faults())
         except AssertionError:
-            self.assertEqual(layout_faults(session, screen, scale), [])
+            self.assertEqual(faults(), [])
 
     def test_window_fits_the_screen_with_its_messages_at_any_scale(self):
         for screen, environments in SCREENS:
             with harness.OtherScreen(*screen):
                 for environment, count in itertools.product(environments, GROUP_COUNTS):
                     with self.subTest(screen=screen, environment=environment, groups=count):
-                        self.check(screen, environment, count)
+                        session = self.check(screen, environment, count)
+                        session.close()
+                        self.assertEqual(session.wait_exit(), 0)
 
-    def check(self, screen, environment, count):
+    def test_messages_taller_than_the_room_left_scroll_in_their_area(self):
+        # 320 by 240 in the toolkit's units: the warning alone is taller than the room that
+        # the notice, the first row and the buttons leave.
+        with harness.OtherScreen(640, 480):
+            session = self.check((640, 480), {"GDK_SCALE": "2"}, 40, whole_messages=False)
+            self.assertGreater(harness.on_screen(session.find("info bar")[0])[3],
+                               harness.on_screen(session.message_pane())[3])
+
+    def check(self, screen, environment, count, whole_messages=True):
         installation = harness.Installation(gui_test.PROGRAM, {
             "setup.config": gui_test.SETTINGS % 3, "game.conf": shared_names_game(count)})
         self.addCleanup(installation.remove)
@@ -108,13 +121,12 @@ class ScreenTableTest(WindowCase):
         warning = harness.message_texts(session)
         self.assertEqual(len(warning), 1)
         self.assertIn('The choices "low" and "high" each belong to group01', warning[0])
-        self.assertLaidOut(session, screen, scale)
+        self.assertLaidOut(session, screen, scale, whole_messages)
         # A message that arrives later takes its room from the rows.
         os.remove(installation.path("game.conf"))
         harness.wait_for("the error", lambda: len(harness.message_texts(session)) == 2)
-        self.assertLaidOut(session, screen, scale)
-        session.close()
-        self.assertEqual(session.wait_exit(), 0)
+        self.assertLaidOut(session, screen, scale, whole_messages)
+        return session
 
 
 if __name__ == "__main__":
