@@ -41,6 +41,9 @@ std::string UsageLine() {
     return help.substr(0, help.find('\n') + 1);
 }
 
+const char NO_DISPLAY_HINT[] =
+    "Without a display, only the command line works: see \"setup --help\".\n";
+
 const char EXAMPLE_LIST[] = "Resolution\tr800\tr640 r800 r1024\n"
                             "Detail\tmedium\tlow medium high\n"
                             "Textures\tcompressed\tcompressed full\n"
@@ -143,8 +146,32 @@ TEST_F(CommandLineTest, UsageFaultsEndWithTheUsageLineBeforeAnythingIsRead) {
     }
 }
 
-// Without an option of the program's own, every argument is the toolkit's, as it always
-// was: it takes its own options and passes over the rest.
+// Without an option of the program's own, an option that the toolkit does not take either
+// is a fault too: it ends the program before anything is read, as it would with --list.
+TEST_F(CommandLineTest, UnknownOptionOnItsOwnEndsWithAPointerToHelp) {
+    unlink((work + "/setup.config").c_str());
+    const struct {
+        Args args;
+        std::string option;
+    } cases[] = {
+        {{"--lst"}, "--lst"},
+        {{"-x"}, "-x"},
+        {{"Sound", "--lst", "-x"}, "--lst"},
+        // The toolkit takes its own, and leaves the rest.
+        {{"--display", "nowhere:7", "--class=Game", "--lst"}, "--lst"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.stderr_text, "Unknown option " + c.option + "\n" + UsageLine() +
+                                          "Run \"setup --help\" for what each option does.\n");
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+// Without an option of the program's own, every other argument is the toolkit's, as it
+// always was: it takes its own options and passes over the rest.
 TEST_F(CommandLineTest, WithoutOptionsOfItsOwnTheToolkitGetsTheArguments) {
     const struct {
         Args args;
@@ -152,13 +179,15 @@ TEST_F(CommandLineTest, WithoutOptionsOfItsOwnTheToolkitGetsTheArguments) {
     } cases[] = {
         {{"--display=nowhere:7"}, "nowhere:7"},
         {{"--display", "nowhere:7"}, "nowhere:7"},
-        {{"--lst", "Sound"}, ""},
+        {{"--class", "Game", "--name=game", "--gtk-module", "absent", "Sound"}, ""},
+        // After "--" nothing is an option.
+        {{"--", "-x"}, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[0]);
         ProgramResult result = Run(c.args);
-        EXPECT_THAT(result.stderr_text,
-                    ::testing::EndsWith("cannot open display: " + c.display + "\n"));
+        EXPECT_THAT(result.stderr_text, ::testing::EndsWith("cannot open display: " + c.display +
+                                                            "\n" + NO_DISPLAY_HINT));
         EXPECT_EQ(result.status, 1);
     }
 }
@@ -439,7 +468,9 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
         ASSERT_EQ(result.status, status) << result.stderr_text;
         ASSERT_EQ(read_file(game), read_file(copy / "quorvane.xml"));
         // The last pick leaves its choice the one live choice of its group.
-        if (status == 0) EXPECT_TRUE(LeavesOneLiveChoice(game, sets.back()));
+        if (status == 0) {
+            EXPECT_TRUE(LeavesOneLiveChoice(game, sets.back()));
+        }
         changed += read_file(game) != generated.text;
         refused += status == 2;
     }

@@ -67,11 +67,13 @@ TEST_F(StartupTest, WithoutADisplayTheToolkitEndsTheProgramAfterTheSettings) {
     ProgramResult result = run();
     // "game.conf" is missing too: the toolkit's failure shows that the window is opened
     // before the game's file is read. Its warning carries the program's name, its pid and the time
-    // of day.
+    // of day; a line after it points to the half of the program that needs no display.
     EXPECT_THAT(result.stderr_text,
                 ::testing::MatchesRegex("Unable to find number of columns. Using default \\(3\\)\n"
-                                        "\n\\([^:]*:[0-9]+\\): Gtk-WARNING \\*\\*: "
-                                        "[0-9:.]+: cannot open display: \n"));
+                                        "\n\\(setup:[0-9]+\\): Gtk-WARNING \\*\\*: "
+                                        "[0-9:.]+: cannot open display: \n"
+                                        "Without a display, only the command line works: see "
+                                        "\"setup --help\"\\.\n"));
     EXPECT_EQ(result.status, 1);
 }
 

@@ -6,16 +6,17 @@
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "central.h"
 #include "general.h"
 
-// Cuts the program's path in place after its last slash or backslash, leaving its
-// directory part with the separator, or the empty string for a bare name.
-static void cut_to_directory(char *path) {
+// The program's path up to its last slash or backslash, the separator included; the
+// empty string for a bare name.
+static std::string directory_of(const char *path) {
     size_t length = strlen(path);
     while (length > 0 && path[length - 1] != '/' && path[length - 1] != '\\') --length;
-    path[length] = '\0';
+    return std::string(path, length);
 }
 
 // The first word of "Version.txt" (or "../Version.txt"); empty when there is none.
@@ -36,10 +37,16 @@ static void try_chdir(const char *path) {
 }
 
 int main(int argc, char **argv) {
+    // The arguments themselves stay whole, as ps and pgrep show them; the rest of the
+    // program gets a vector of its own whose first argument is the directory part, as it
+    // always had.
+    std::vector<char *> arguments(argv, argv + argc + 1);
+    std::string directory;
     // A bare name (or no name at all) keeps the start directory as installation directory.
     if (argc > 0 && argv[0]) {
-        cut_to_directory(argv[0]);
-        try_chdir(argv[0]);
+        directory = directory_of(argv[0]);
+        arguments[0] = directory.data();
+        try_chdir(directory.c_str());
     }
     if (!getcwd(origpath, sizeof origpath - 1)) origpath[0] = '\0';
     origpath[sizeof origpath - 1] = '\0';
@@ -53,6 +60,7 @@ int main(int argc, char **argv) {
     if (user && user->pw_dir) try_chdir(user->pw_dir);
     try_chdir(HOMESUBDIR.c_str());
 
-    Start(&argc, &argv);
+    char **rest = arguments.data();
+    Start(&argc, &rest);
     return 0;
 }

@@ -241,13 +241,18 @@ static int run_requests(const std::vector<request> &requests) {
     return finish_output(status);
 }
 
+// The fault, then the usage line, then `pointer` when there is one.
+static void report_usage_fault(const std::string &fault, const char *pointer = "") {
+    const char *usage_end = strchr(HELP_TEXT, '\n') + 1;
+    report("%s\n%.*s%s", fault.c_str(), static_cast<int>(usage_end - HELP_TEXT), HELP_TEXT,
+           pointer);
+}
+
 // The exit status when the arguments hold options of the program's own; none otherwise.
 static std::optional<int> run_options(int argc, char **argv) {
     command_line options = read_command_line(argc, argv);
     if (!options.fault.empty()) {
-        const char *usage_end = strchr(HELP_TEXT, '\n') + 1;
-        report("%s\n%.*s", options.fault.c_str(), static_cast<int>(usage_end - HELP_TEXT),
-               HELP_TEXT);
+        report_usage_fault(options.fault);
         return 2;
     }
     if (options.help || options.version) {
@@ -262,4 +267,18 @@ void RunCommandLine(int argc, char **argv) {
     // A plain start takes no look at the arguments, so the toolkit finds them as always.
     if (argc <= 1) return;
     if (std::optional<int> status = run_options(argc, argv)) exit(*status);
+}
+
+void RefuseUnknownOptions(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        // What follows "--" is never an option, and "-" alone names standard input.
+        if (strcmp(argument, "--") == 0) return;
+        if (argument[0] != '-' || argument[1] == '\0') continue;
+        // Without a program option in the arguments nobody would say why the window opened
+        // anyway, so the fault points to the options that exist.
+        report_usage_fault(unexpected(argument),
+                           "Run \"setup --help\" for what each option does.\n");
+        exit(2);
+    }
 }

@@ -10,4 +10,9 @@
 // the game's file does not offer, 255 on the fatal errors as everywhere.
 void RunCommandLine(int argc, char **argv);
 
+// Runs once the toolkit has taken its own options out of the arguments, before anything
+// is read: an option left there is known to neither, and ends the process with status 2,
+// the usage line and a pointer to --help. Other arguments are passed over, as ever.
+void RefuseUnknownOptions(int argc, char **argv);
+
 #endif

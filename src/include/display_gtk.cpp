@@ -8,15 +8,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "access_keys.h"
 #include "file.h"
 #include "messages_gtk.h"
 #include "readme_gtk.h"
+#include "report.h"
+#include "screen_gtk.h"
 #include "watch_gtk.h"
 
 static GtkWidget *window;
 static GtkWidget *main_vbox;
 // The first child of main_vbox: the notice and, below it, the message area.
 static GtkWidget *top_box;
+// Between them and the buttons: the rows of drop-downs, in a scrolling area.
+static GtkWidget *rows_pane;
+// Labels that wrap on a screen too narrow for their lines: the notice, and the buttons'.
+static GtkWidget *notice;
+static std::vector<GtkWidget *> button_labels;
+
+// The window's first size, unless its contents ask for more (and the screen has room).
+static const int DEFAULT_WIDTH = 600, DEFAULT_HEIGHT = 400;
 
 // Names and descriptions come from the game's file as raw bytes, but the toolkit only
 // displays UTF-8: it gets a repaired copy, while the catalogue and the file keep the bytes.
@@ -32,9 +43,16 @@ static void pack(GtkWidget *box, GtkWidget *child) {
     gtk_box_pack_start(GTK_BOX(box), child, TRUE, TRUE, 0);
 }
 
-static GtkWidget *new_label(const char *text) {
-    GtkWidget *label = nullptr;
-    as_utf8(text, [&](const gchar *shown) { label = gtk_label_new(shown); });
+// The keys that the labels of the panel have taken so far, the buttons' first.
+static taken_keys KEYS;
+
+// A label whose text gives an access key, where the text has a free one, to the widget
+// that it names.
+static GtkWidget *new_label_with_key(const char *text) {
+    GtkWidget *label = gtk_label_new(nullptr);
+    as_utf8(text, [&](const gchar *shown) {
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(label), WithAccessKey(shown, KEYS).c_str());
+    });
     return label;
 }
 
@@ -46,11 +64,43 @@ static GtkWidget *new_label(const char *text) {
 static void on_destroy(GtkWidget *, gpointer) { close_window(); }
 static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer) { close_window(); }
 
-void InitGraphics(int *argc, char ***argv) {
+void TakeToolkitOptions(int *argc, char ***argv) {
     // The first argument is cut to the installation directory by now: from it the toolkit
     // would name the program, and the window's class, after that directory.
     g_set_prgname("setup");
-    gtk_init(argc, argv);
+    gtk_parse_args(argc, argv);
+}
+
+// The toolkit's own words when it cannot open the display, as it would end the program
+// itself; then where the program's display-free half is described.
+[[noreturn]] static void stop_without_display() {
+    const char *name = gdk_get_display_arg_name();
+    if (!name) name = getenv("DISPLAY");
+    g_log("Gtk", G_LOG_LEVEL_WARNING, "cannot open display: %s", name ? name : "");
+    report("Without a display, only the command line works: see \"setup --help\".\n");
+    exit(1);
+}
+
+// Room kept around a label that wraps: the borders and a button's padding.
+static const int AROUND_LABEL = 32;
+
+// A label wraps only where the screen is narrower than its lines: a label that may wrap
+// at any width would make the toolkit count the window's smallest height at the width of
+// the label's longest word, many lines high.
+static void wrap_within(GtkWidget *label, int width) {
+    gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
+    gtk_widget_set_size_request(label, -1, -1);
+    int natural = 0, ignored = 0;
+    gtk_widget_get_preferred_width(label, &ignored, &natural);
+    if (natural <= width) return;
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_widget_set_size_request(label, MAX(width, 1), -1);
+}
+
+static void fit_when_messages_change();
+
+void InitGraphics(int *argc, char ***argv) {
+    if (!gtk_init_check(argc, argv)) stop_without_display();
     gtk_window_set_default_icon_name(SETUP_APP_ID);
 
     char title[1000] = "Quorvane Configurator";
@@ -62,7 +112,6 @@ void InitGraphics(int *argc, char ***argv) {
                                    "If you run into problems please upgrade your video drivers.";
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
     as_utf8(title, [](const gchar *shown) { gtk_window_set_title(GTK_WINDOW(window), shown); });
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
@@ -75,13 +124,16 @@ void InitGraphics(int *argc, char ***argv) {
     top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     pack(main_vbox, top_box);
     gtk_widget_show(top_box);
-    GtkWidget *notice = gtk_label_new(static_text);
+    notice = gtk_label_new(static_text);
+    gtk_label_set_justify(GTK_LABEL(notice), GTK_JUSTIFY_CENTER);
+    wrap_within(notice, RoomFor(window).width - AROUND_LABEL);
     pack(top_box, notice);
     gtk_widget_show(notice);
     gtk_widget_show(main_vbox);
+    SetDefaultSizeWithin(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
     gtk_widget_realize(window);
     gtk_widget_show(window);
-    ShowMessagesIn(window, top_box);
+    ShowMessagesIn(window, top_box, fit_when_messages_change);
 }
 
 // ---- the choice panel ----------------------------------------------------------------
@@ -176,7 +228,7 @@ void ShowSettings() {
 // The group's name above its drop-down; the label names the drop-down for screen readers.
 static GtkWidget *new_group_cell(group *G, std::vector<choice_menu> &menus) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    GtkWidget *label = new_label(G->name);
+    GtkWidget *label = new_label_with_key(G->name);
     pack(cell, label);
     gtk_widget_show(label);
     GtkWidget *combo = new_choice_menu();
@@ -193,27 +245,18 @@ static void add_to_main_vbox(GtkWidget *child) {
     gtk_widget_show(child);
 }
 
+// `text` gives its key through a "_" (see WithAccessKey).
 static void add_button(GtkWidget *box, const char *text, GCallback clicked) {
-    GtkWidget *button = gtk_button_new_with_label(text);
+    GtkWidget *button = gtk_button_new_with_mnemonic(text);
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(button));
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    button_labels.push_back(label);
     g_signal_connect(button, "clicked", clicked, nullptr);
     gtk_widget_show(button);
     pack(box, button);
 }
 
-// ---- rows that do not fit the screen
-
-// Room left for the frame and title bar that a window manager adds around the window.
-static const int FRAME_ALLOWANCE = 48;
-
-// The height that the window can take on its monitor's work area (the screen less panels).
-static int available_height() {
-    GdkDisplay *display = gtk_widget_get_display(window);
-    GdkMonitor *monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(window));
-    if (!monitor) return G_MAXINT;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    return area.height - FRAME_ALLOWANCE;
-}
+// ---- a window that fits its screen
 
 // When a drop-down takes the keyboard focus, its whole row scrolls into view, the group
 // names above the drop-downs included.
@@ -224,78 +267,118 @@ static void on_row_focus(GtkContainer *, GtkWidget *row, gpointer adjustment) {
     gtk_adjustment_clamp_page(GTK_ADJUSTMENT(adjustment), place.y, place.y + place.height);
 }
 
-// Moves the rows, from `first_row` up to the buttons, into a scrolling area in their place,
-// and returns it.
-static GtkWidget *scroll_rows(GList *first_row) {
-    int position = 0;
-    gtk_container_child_get(GTK_CONTAINER(main_vbox), GTK_WIDGET(first_row->data), "position",
-                            &position, nullptr);
-    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
-    for (GList *row = first_row; row->next; row = row->next) {
-        GtkWidget *widget = GTK_WIDGET(row->data);
-        g_object_ref(widget);
-        gtk_container_remove(GTK_CONTAINER(main_vbox), widget);
-        pack(panel, widget);
-        g_object_unref(widget);
-    }
+// A scrolling area for the rows. It asks for the room that the rows would take, so that
+// rows that fit show whole, without scroll bars; where the screen has less room, it takes
+// what the rest of the window leaves, and scrolls. A row wider than the screen scrolls
+// sideways to the drop-down that has the focus.
+static GtkWidget *new_rows_pane(GtkWidget *panel) {
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
-                                   GTK_POLICY_AUTOMATIC);
+    GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(scrolled);
+    gtk_scrolled_window_set_policy(pane, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(pane, TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(pane, TRUE);
+    // The drop-downs take the focus, not the area around them.
+    gtk_widget_set_can_focus(scrolled, FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled), panel);
     g_signal_connect(panel, "set-focus-child", G_CALLBACK(on_row_focus),
-                     gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)));
-    add_to_main_vbox(scrolled);
-    gtk_box_reorder_child(GTK_BOX(main_vbox), scrolled, position);
+                     gtk_scrolled_window_get_vadjustment(pane));
+    gtk_container_set_focus_hadjustment(GTK_CONTAINER(panel),
+                                        gtk_scrolled_window_get_hadjustment(pane));
     gtk_widget_show(panel);
     return scrolled;
 }
 
-// Rows that would make the window taller than the screen scroll, so that the notice and
-// the buttons stay in reach. The scrolling area takes all the height that the rest of the
-// window leaves; rows that fit stay as they are.
-static void fit_rows_to_screen() {
-    int needed = 0;
-    gtk_widget_get_preferred_height(window, &needed, nullptr);
-    int available = available_height();
-    GList *children = gtk_container_get_children(GTK_CONTAINER(main_vbox));
-    // The rows lie between the notice, the first child, and the buttons, the last.
-    GList *first_row = children ? children->next : nullptr;
-    if (first_row && first_row->next && needed > available) {
-        GtkWidget *scrolled = scroll_rows(first_row);
-        int rest = 0, pane = 0;
-        gtk_widget_get_preferred_height(window, &rest, nullptr);
-        gtk_widget_get_preferred_height(scrolled, &pane, nullptr);
-        gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scrolled),
-                                                   available - (rest - pane));
-    }
-    g_list_free(children);
+// The first row stays in sight, whatever the message area holds.
+static void keep_first_row_in_sight(GtkWidget *panel) {
+    GList *rows = gtk_container_get_children(GTK_CONTAINER(panel));
+    int height = 0;
+    if (rows) gtk_widget_get_preferred_height(GTK_WIDGET(rows->data), &height, nullptr);
+    g_list_free(rows);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(rows_pane), height);
 }
 
-void FillMainWindow() {
+// Grows the window, from the size it has, to what its contents ask for, within the room
+// on its screen; it never shrinks within that room, so that a size that the user chose
+// stays. The message
+// area first gets the room that the rest of the window leaves it at its smallest, so that
+// the window's smallest size fits the screen too: of the rows, only the first stays.
+static void fit_to_screen() {
+    GdkRectangle room = RoomFor(window);
+    wrap_within(notice, room.width - AROUND_LABEL);
+    for (GtkWidget *label : button_labels) wrap_within(label, room.width - AROUND_LABEL);
+    int width = 0, height = 0, least = 0, natural = 0, first_width = 0, first_height = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    // Until the window system has answered, the size may still be that of the first sketch.
+    gtk_window_get_default_size(GTK_WINDOW(window), &first_width, &first_height);
+    width = MAX(width, first_width);
+    height = MAX(height, first_height);
+    gtk_widget_get_preferred_width(window, &least, &natural);
+    width = MIN(MAX(width, natural), room.width);
+    gtk_widget_get_preferred_height_for_width(window, width, &least, nullptr);
+    // The message area is as wide as the window less the border around the contents.
+    int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(main_vbox));
+    FitMessages(inner, room.height - (least - MessagesHeight(inner)));
+    gtk_widget_get_preferred_height_for_width(window, width, &least, &natural);
+    height = MIN(MAX(height, natural), room.height);
+    gtk_window_resize(GTK_WINDOW(window), width, height);
+}
+
+static guint PENDING_FIT = 0;
+
+static gboolean on_messages_settled(gpointer) {
+    PENDING_FIT = 0;
+    if (rows_pane) fit_to_screen();
+    return G_SOURCE_REMOVE;
+}
+
+// A message changes the room that the rest of the window needs: the fit is made again
+// once the message area has its new text.
+static void fit_when_messages_change() {
+    if (!PENDING_FIT) PENDING_FIT = g_idle_add(on_messages_settled, nullptr);
+}
+
+// The buttons' access keys are kept for them; the groups' labels take theirs in order.
+static const char README_BUTTON[] = "Save Settings And View _Readme";
+static const char EXIT_BUTTON[] = "Save Settings and E_xit";
+static const taken_keys BUTTON_KEYS = {'r', 'x'};
+
+static GtkWidget *new_rows() {
+    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     // Rows hold CONFIG.columns cells; the counter never meets a value of zero or below,
     // which leaves every group in one row.
     int column = 1;
     GtkWidget *hbox = nullptr;
     for (group *G = &GROUPS; G; G = G->next) {
         if (!G->name) continue;
-        if (column == 1) hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-        pack(hbox, new_group_cell(G, MENUS));
-        if (column == CONFIG.columns) {
-            add_to_main_vbox(hbox);
-            column = 0;
+        if (column == 1) {
+            hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+            pack(panel, hbox);
+            gtk_widget_show(hbox);
         }
+        pack(hbox, new_group_cell(G, MENUS));
+        if (column == CONFIG.columns) column = 0;
         ++column;
     }
-    if (column != 1) add_to_main_vbox(hbox);
+    return panel;
+}
+
+void FillMainWindow() {
+    KEYS = BUTTON_KEYS;
+    GtkWidget *panel = new_rows();
     fill_menus(MENUS);
     ShowSettings();
+    rows_pane = new_rows_pane(panel);
+    add_to_main_vbox(rows_pane);
+    keep_first_row_in_sight(panel);
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    add_button(buttons, "Save Settings And View Readme", G_CALLBACK(on_readme));
-    add_button(buttons, "Save Settings and Exit", G_CALLBACK(on_exit_button));
+    add_button(buttons, README_BUTTON, G_CALLBACK(on_readme));
+    add_button(buttons, EXIT_BUTTON, G_CALLBACK(on_exit_button));
     add_to_main_vbox(buttons);
-    fit_rows_to_screen();
     WarnAboutSharedChoices();
+    fit_to_screen();
+    // The first arrow key picks in the first group.
+    if (!MENUS.empty()) gtk_widget_grab_focus(MENUS.front().combo);
 }
 
 void ClearPanel() {
@@ -304,6 +387,8 @@ void ClearPanel() {
         if (child->data != top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
     MENUS.clear();
+    rows_pane = nullptr;
+    button_labels.clear();
 }
 
 void ShowMain() {

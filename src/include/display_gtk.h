@@ -7,8 +7,12 @@
 #include "central.h"
 #include "file.h"
 
-// Initialises the toolkit with main's argument count and vector (it takes its own options
-// out of them) and shows the titled window with the driver notice.
+// Takes the toolkit's own options (such as --display) out of main's argument count and
+// vector, and names the program "setup" for the toolkit, before anything is read.
+void TakeToolkitOptions(int *argc, char ***argv);
+
+// Opens the display, or ends the program with status 1 and a pointer to the command line,
+// and shows the titled window with the driver notice.
 void InitGraphics(int *argc, char ***argv);
 
 // Adds the groups' drop-downs in rows, and the exit buttons below them, to the window.

@@ -14,7 +14,12 @@
 
 static GtkWidget *WINDOW;
 static GtkWidget *AREA; // the message area: a box of bars, empty when all is well
+// The message area scrolls in a pane of its own when the screen has no room for all of it;
+// the pane is hidden while the area is empty.
+static GtkWidget *PANE;
 static bool ENDING = false;
+// Called once a message has come or gone, when the window may need another size.
+static void (*CHANGED)();
 
 // One closable bar of the message area, and the label that holds its text.
 struct message_bar {
@@ -33,12 +38,44 @@ static std::string shown_text(std::string_view text) {
     return shown;
 }
 
+static void show_pane_when_it_has_bars() {
+    GList *bars = gtk_container_get_children(GTK_CONTAINER(AREA));
+    gtk_widget_set_visible(PANE, bars != nullptr);
+    g_list_free(bars);
+}
+
+static void area_changed() {
+    show_pane_when_it_has_bars();
+    if (CHANGED) CHANGED();
+}
+
+// A screen reader announces a bar when it shows; a bar whose text grows is shown anew,
+// so that the new text is announced too.
+static void announce(GtkWidget *bar) {
+    // Hiding the bar would take the focus from its close button, and the user's place.
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(WINDOW));
+    bool focus_inside = focus && gtk_widget_is_ancestor(focus, bar);
+    gtk_widget_hide(bar);
+    gtk_widget_show(bar);
+    if (focus_inside) gtk_widget_grab_focus(focus);
+}
+
 static void on_bar_response(GtkInfoBar *bar, gint, gpointer) {
     gtk_widget_destroy(GTK_WIDGET(bar));
 }
 
 static void on_bar_destroy(GtkWidget *, gpointer slot) {
     *static_cast<message_bar *>(slot) = message_bar();
+    if (!gtk_widget_in_destruction(AREA)) area_changed();
+}
+
+// The close button that the toolkit puts in the bar shows only an icon; a screen reader
+// needs its name in words.
+static void name_close_button(GtkWidget *widget, gpointer) {
+    if (GTK_IS_BUTTON(widget))
+        atk_object_set_name(gtk_widget_get_accessible(widget), "Close the message");
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), name_close_button, nullptr);
 }
 
 // A bar that the user can close, of the given kind, in the message area. Errors come
@@ -53,6 +90,8 @@ static void open_bar(message_bar &slot, GtkMessageType type) {
                                                    GTK_ICON_SIZE_LARGE_TOOLBAR);
     GtkWidget *label = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    // Long messages wrap at a readable width rather than ask for the screen's.
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 80);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     GtkWidget *content = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar));
     gtk_box_pack_start(GTK_BOX(content), icon, FALSE, FALSE, 0);
@@ -61,8 +100,22 @@ static void open_bar(message_bar &slot, GtkMessageType type) {
     g_signal_connect(bar, "destroy", G_CALLBACK(on_bar_destroy), &slot);
     gtk_box_pack_start(GTK_BOX(AREA), bar, FALSE, FALSE, 0);
     if (error) gtk_box_reorder_child(GTK_BOX(AREA), bar, 0);
+    gtk_container_forall(GTK_CONTAINER(bar), name_close_button, nullptr);
     gtk_widget_show_all(bar);
     slot = {bar, label};
+}
+
+// Puts `text` in the bar, opening it when it is closed; a bar that was open already is
+// announced again when its text changes.
+static void show_in_bar(message_bar &slot, GtkMessageType type, const std::string &text) {
+    bool opened = !slot.bar;
+    if (opened)
+        open_bar(slot, type);
+    else if (text == gtk_label_get_text(GTK_LABEL(slot.label)))
+        return;
+    gtk_label_set_text(GTK_LABEL(slot.label), text.c_str());
+    if (!opened) announce(slot.bar);
+    area_changed();
 }
 
 static void close_bar(message_bar &slot) {
@@ -70,11 +123,9 @@ static void close_bar(message_bar &slot) {
 }
 
 void ShowError(const std::string &text) {
-    if (!ERRORS.bar) open_bar(ERRORS, GTK_MESSAGE_ERROR);
-    std::string lines = gtk_label_get_text(GTK_LABEL(ERRORS.label));
+    std::string lines = ERRORS.label ? gtk_label_get_text(GTK_LABEL(ERRORS.label)) : "";
     if (!lines.empty()) lines += "\n";
-    lines += shown_text(text);
-    gtk_label_set_text(GTK_LABEL(ERRORS.label), lines.c_str());
+    show_in_bar(ERRORS, GTK_MESSAGE_ERROR, lines + shown_text(text));
 }
 
 void ClearErrors() { close_bar(ERRORS); }
@@ -110,12 +161,38 @@ static void on_message(const char *text, bool fatal) {
         ShowError(std::string(message));
 }
 
-void ShowMessagesIn(GtkWidget *window, GtkWidget *area) {
+void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)()) {
     WINDOW = window;
+    CHANGED = changed;
+    PANE = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(PANE), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(PANE), TRUE);
+    // The close buttons take the focus, not the area around them.
+    gtk_widget_set_can_focus(PANE, FALSE);
     AREA = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(area), AREA, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(PANE), AREA);
     gtk_widget_show(AREA);
+    gtk_box_pack_start(GTK_BOX(area), PANE, FALSE, FALSE, 0);
     set_message_sink(on_message);
+}
+
+int MessagesHeight(int width) {
+    if (!gtk_widget_get_visible(PANE)) return 0;
+    int least = 0;
+    gtk_widget_get_preferred_height_for_width(PANE, width, &least, nullptr);
+    return least;
+}
+
+void FitMessages(int width, int room) {
+    room = MAX(room, 0);
+    int whole = 0, ignored = 0;
+    gtk_widget_get_preferred_height_for_width(AREA, width, &ignored, &whole);
+    GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(PANE);
+    // The content heights may only be set in an order that keeps the least below the most.
+    gtk_scrolled_window_set_min_content_height(pane, -1);
+    gtk_scrolled_window_set_max_content_height(pane, room);
+    gtk_scrolled_window_set_min_content_height(pane, MIN(whole, room));
 }
 
 bool EndingWithMessage() { return ENDING; }
@@ -164,6 +241,18 @@ static std::vector<shared_choices> find_shared_choices() {
     return shared;
 }
 
+// A warning is kept short enough to leave the window room on a small screen: of many
+// groups, the first are named and the others counted.
+static const size_t GROUPS_NAMED = 5;
+
+static std::string listed_groups(const std::vector<std::string_view> &groups) {
+    if (groups.size() <= GROUPS_NAMED + 1) return joined(groups);
+    std::vector<std::string_view> named(groups.begin(), groups.begin() + GROUPS_NAMED);
+    std::string others = std::to_string(groups.size() - GROUPS_NAMED) + " other groups";
+    named.push_back(others);
+    return joined(named);
+}
+
 static std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 static std::string shared_choices_text(const shared_choices &entry) {
@@ -172,7 +261,7 @@ static std::string shared_choices_text(const shared_choices &entry) {
     std::vector<std::string_view> listed(names.begin(), names.end());
     bool one = names.size() == 1;
     return (one ? "The choice " : "The choices ") + joined(listed) +
-           (one ? " belongs to " : " each belong to ") + joined(entry.groups) +
+           (one ? " belongs to " : " each belong to ") + listed_groups(entry.groups) +
            ". The game file's blocks name only the choice, so a pick to or from " +
            (one ? "it" : "one of them") +
            " in one of these groups switches its blocks for the others too.";
@@ -197,8 +286,7 @@ void WarnAboutSharedChoices() {
         text += "\nOther groups share " + std::to_string(unlisted) +
                 " more choice names in the same way.";
     if (text.empty()) return close_bar(WARNING);
-    if (!WARNING.bar) open_bar(WARNING, GTK_MESSAGE_WARNING);
-    gtk_label_set_text(GTK_LABEL(WARNING.label), shown_text(text).c_str());
+    show_in_bar(WARNING, GTK_MESSAGE_WARNING, shown_text(text));
 }
 
 // ---- groups that the game reads in a broken state ------------------------------------

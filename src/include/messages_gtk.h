@@ -9,7 +9,15 @@ typedef struct _GtkWidget GtkWidget;
 
 // From now on every message also shows in `window`: in a message area at the end of
 // `area`, or, for a message that ends the program, in a dialog over the window.
-void ShowMessagesIn(GtkWidget *window, GtkWidget *area);
+// `changed` is called whenever a message comes or goes.
+void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)());
+
+// The least height that the message area takes now, `width` wide; 0 while it is empty.
+int MessagesHeight(int width);
+
+// The message area, `width` wide, takes the room it needs for every message, but no more
+// than `room` high: beyond that, it scrolls.
+void FitMessages(int width, int room);
 
 // Adds a line to the error message area, opening it when it is closed.
 void ShowError(const std::string &text);

@@ -8,6 +8,8 @@
 void Start(int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
     RunCommandLine(*argc, *argv);
+    TakeToolkitOptions(argc, argv);
+    RefuseUnknownOptions(*argc, *argv);
     // The settings come first so that their reports need no display; the window is up
     // before the game's file is read, so its reports come after the window exists.
     LoadMainConfig();

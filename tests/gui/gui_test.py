@@ -143,10 +143,10 @@ class WindowCase(unittest.TestCase):
             files["game.conf"] = target
         return self.launch(files, inherit_path)
 
-    def launch(self, files, inherit_path=True):
+    def launch(self, files, inherit_path=True, args=()):
         self.installation = harness.Installation(PROGRAM, files)
         self.addCleanup(self.installation.remove)
-        self.session = harness.Session(self.installation, inherit_path)
+        self.session = harness.Session(self.installation, inherit_path, args)
         self.addCleanup(self.session.stop)
         return self.session
 

@@ -18,7 +18,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 # The accessibility library reads the bus address when first used, not when imported.
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 TIMEOUT = 20.0  # seconds; the machine is shared and can be slow
 
@@ -44,22 +44,26 @@ def wait_for(what, probe, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
+def start_xvfb(width, height):
+    """An Xvfb server of that screen size on a free display number, and the display's name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+         "-noreset", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 class VirtualDisplay:
     """An Xvfb server on a free display number, and a session bus that knows it."""
 
     def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (width, height),
-             "-noreset", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number
+        self.xvfb, os.environ["DISPLAY"] = start_xvfb(width, height)
         # The bus starts the accessibility services on demand, with this display.
         self.bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
@@ -71,6 +75,25 @@ class VirtualDisplay:
             process.terminate()
             process.wait()
         self.bus.stdout.close()
+
+
+class OtherScreen:
+    """A further Xvfb server of another screen size, on which programs started within the
+    `with` block run. The accessibility services stay those of the first display: a
+    program that finds none on its own display asks the session bus for them."""
+
+    def __init__(self, width, height):
+        self.size = width, height
+
+    def __enter__(self):
+        self.first_display = os.environ["DISPLAY"]
+        self.xvfb, os.environ["DISPLAY"] = start_xvfb(*self.size)
+        return self
+
+    def __exit__(self, *exception):
+        os.environ["DISPLAY"] = self.first_display
+        self.xvfb.terminate()
+        self.xvfb.wait()
 
 
 def xdotool(*args):
@@ -192,8 +215,8 @@ def directory_files(directory):
     return files
 
 
-def environment_for_program(path):
-    env = dict(os.environ, PATH=path, GDK_BACKEND="x11")
+def environment_for_program(path, extra_env=None):
+    env = dict(os.environ, PATH=path, GDK_BACKEND="x11", **(extra_env or {}))
     env.pop("WAYLAND_DISPLAY", None)
     # In the sanitizer build: GTK and the libraries under it keep much of what they
     # allocate until the process ends, by design, so the leak check would only report
@@ -205,15 +228,15 @@ def environment_for_program(path):
 class Session:
     """One run of the program in the installation, from its start to its exit."""
 
-    def __init__(self, installation, inherit_path=True):
+    def __init__(self, installation, inherit_path=True, args=(), extra_env=None):
         self.installation = installation
         self.stderr = tempfile.TemporaryFile()
         # The installation's own programs (a stand-in pager) come first on the search path.
         path = installation.bin + (":" + os.environ["PATH"] if inherit_path else "")
         self.process = subprocess.Popen(
-            [os.path.join(installation.install, "setup")], cwd=installation.root,
+            [os.path.join(installation.install, "setup"), *args], cwd=installation.root,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr,
-            env=environment_for_program(path))
+            env=environment_for_program(path, extra_env))
         self.window = None
         self.app = None
 
@@ -287,15 +310,23 @@ class Session:
         walk(root or self.app, True)
         return found
 
+    def main_box(self):
+        """The box of the window's parts: the notice and the message area above the rows'
+        scrolling area, and the buttons below it."""
+        return self.app.get_child_at_index(0).get_child_at_index(0)
+
+    def message_pane(self):
+        """The message area's scrolling area, below the notice."""
+        return self._children(self._children(self.main_box())[0])[1]
+
+    def rows_pane(self):
+        return self._children(self.main_box())[1]
+
     def rows(self):
-        """The boxes between the notice and the buttons, as rows of cells: (the group's
-        label, the item its drop-down shows)."""
-        main_box = self.app.get_child_at_index(0).get_child_at_index(0)
-        rows = self._children(main_box)[1:-1]
-        # Rows taller than the screen stand in a scrolling area, in a box in its viewport.
-        if [row.get_role_name() for row in rows] == ["scroll pane"]:
-            viewport = self.find("viewport", rows[0])[0]
-            rows = self._children(self._children(viewport)[0])
+        """The rows of the rows' scrolling area (in a box in its viewport), as rows of
+        cells: (the group's label, the item its drop-down shows)."""
+        viewport = self.find("viewport", self.rows_pane())[0]
+        rows = self._children(self._children(viewport)[0])
         return [[tuple(part.get_name() for part in self._children(cell))
                  for cell in self._children(row)] for row in rows]
 
@@ -375,6 +406,38 @@ class Session:
 
 
 # ---- messages and dialogs
+
+
+class Announcements:
+    """Hears, as a screen reader does, each accessible that starts showing: the events
+    come through the accessibility bus while the test waits for them."""
+
+    EVENT = "object:state-changed:showing"
+
+    def __init__(self, session):
+        self.roles = []
+        self.listener = Atspi.EventListener.new(self._heard)
+        self.listener.register(self.EVENT)
+        # The program learns of the listener before it answers a later call.
+        session.sync()
+
+    def _heard(self, event):
+        if event.detail1:
+            self.roles.append(event.source.get_role_name())
+
+    def wait_for(self, role, count):
+        """Waits until `count` accessibles of the role have started showing."""
+        context = GLib.MainContext.default()
+
+        def heard():
+            while context.iteration(False):
+                pass
+            return self.roles.count(role) >= count
+        wait_for("%d %s shown" % (count, role), heard)
+
+    def close(self):
+        self.listener.deregister(self.EVENT)
+
 
 
 def message_texts(session):

@@ -268,6 +268,12 @@ class SharedChoiceNameTest(MessageCase):
             # A group that the window does not show shares nothing with the others.
             (b"#groups Shadows Textures\n#cat Shadows Low\n#cat Textures High\n"
              b"#cat Hidden Low High\n", []),
+            # Of more than six groups, five are named and the others counted.
+            (b"#groups A B C D E F\n" + b"".join(b"#cat %c x\n" % g for g in b"ABCDEF"),
+             ['The choice "x" belongs to A, B, C, D, E and F' + SHARED_BECAUSE % "it"]),
+            (b"#groups A B C D E F G\n" + b"".join(b"#cat %c x\n" % g for g in b"ABCDEFG"),
+             ['The choice "x" belongs to A, B, C, D, E and 2 other groups' +
+              SHARED_BECAUSE % "it"]),
         ]
         for game, messages in cases:
             with self.subTest(game=game):

@@ -1,0 +1,16 @@
+// The room that a window may take on its screen, so that no window opens larger than its
+// monitor, at any scale.
+#ifndef SETUP_SCREEN_GTK_H
+#define SETUP_SCREEN_GTK_H
+
+#include <gtk/gtk.h>
+
+// The work area (the monitor less its panels) of the monitor that shows `window`, or of the
+// primary monitor before the window has one, less room for the frame and title bar that a
+// window manager adds. In the toolkit's units, which GDK_SCALE multiplies.
+GdkRectangle RoomFor(GtkWidget *window);
+
+// Sets the window's first size to `width` by `height`, each cut to the room there is.
+void SetDefaultSizeWithin(GtkWidget *window, int width, int height);
+
+#endif

@@ -1,0 +1,48 @@
+// Access keys of the window's labels: the mnemonic text that each label gets.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "access_keys.h"
+
+namespace {
+
+// What the toolkit shows of a mnemonic text: "__" is a "_", a single "_" marks the key.
+std::string Shown(const std::string &marked) {
+    std::string shown;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i] == '_' && i + 1 < marked.size()) ++i;
+        shown += marked[i];
+    }
+    return shown;
+}
+
+TEST(WithAccessKey, EachLabelTakesAFreeKeyAndShowsItsTextUnchanged) {
+    const struct {
+        std::vector<std::string> texts;
+        std::vector<std::string> marked; // with the buttons' keys r and x taken first
+    } cases[] = {
+        // A word's first letter first, else any free letter or digit, whatever its case.
+        {{"Video", "Sound", "Shadows", "video", "Resolution"},
+         {"_Video", "_Sound", "S_hadows", "v_ideo", "R_esolution"}},
+        {{"Frame rate", "Frame time", "Fog"}, {"_Frame rate", "Frame _time", "F_og"}},
+        // Underscores are doubled, so that they show; one may start a word.
+        {{"group_one", "group_two"}, {"_group__one", "group___two"}},
+        // Letters beyond ASCII and digits give keys too.
+        {{"\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "3D"},
+         {"_\xc3\x89t\xc3\xa9", "\xc3\xa9_t\xc3\xa9", "_3D"}},
+        // Without a free letter or digit, no key.
+        {{"rx", "-- r --", ""}, {"rx", "-- r --", ""}},
+    };
+    for (const auto &c : cases) {
+        taken_keys taken = {'r', 'x'};
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            SCOPED_TRACE(c.texts[i]);
+            std::string marked = WithAccessKey(c.texts[i], taken);
+            EXPECT_EQ(marked, c.marked[i]);
+            EXPECT_EQ(Shown(marked), c.texts[i]);
+        }
+    }
+}
+
+} // namespace
