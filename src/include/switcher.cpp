@@ -128,15 +128,17 @@ static bool is_own_regular_file(const struct stat &st, const struct stat &game) 
 // Opens the temporary file for this pass alone: never through a symbolic link, and never
 // a device, which merely opening can start. Where modes mean something, nobody else may
 // write it (someone who could may already hold it open), a new one gets no permission bits
-// that the game's file lacks, and an old one loses them. On a filesystem that gives every
-// file the mounting user and one mode, no other user can own a file and no mode can be
-// narrowed: the file is used when the mount lets nobody read or write it whom it does not
-// let read or write the game's file.
+// that the game's file lacks and no write bit but the owner's, and an old one loses them. On a
+// filesystem that gives every file the mounting user and one mode, no other user can own a file and
+// no mode can be narrowed: the file is used when the mount lets nobody read or write it whom it
+// does not let read or write the game's file.
 static unique_fd open_private_for_writing(const char *name, const struct stat &game) {
     struct stat st;
     if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
     mode_t game_bits = game.st_mode & 0666;
-    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, game_bits));
+    // Made by this pass, it is nobody else's to write, whatever the game's file allows.
+    mode_t new_bits = game_bits & ~(S_IWGRP | S_IWOTH);
+    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, new_bits));
     if (!fd || fstat(fd.fd, &st) != 0 || !is_own_regular_file(st, game)) return unique_fd();
     mode_t extra = st.st_mode & 0777 & ~game_bits;
     if (only_owner_may_write(st) && (!extra || fchmod(fd.fd, st.st_mode & 07777 & ~extra) == 0))
