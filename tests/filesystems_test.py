@@ -5,7 +5,8 @@ what --get says), then two loops pick at once, and nothing may be left beside th
 file, also once the disk is mounted anew. Root only: it makes loop devices and mounts.
 
 Usage: filesystems_test.py PATH_TO_SETUP KIND, KIND one of ntfs, exfat, fat, bindfs, fuse2fs.
-Exit status 77 (skipped) when not run as root or when the kind's tools are missing."""
+Exit status 77 (skipped) when not run as root, or without FUSE, loop devices or the kind's
+tools."""
 
 import hashlib
 import os
@@ -362,6 +363,10 @@ def main():
     program, kind = sys.argv[1], sys.argv[2]
     if os.geteuid() != 0:
         print("SKIPPED: needs root to make loop devices and mount %s on them" % kind)
+        return SKIPPED
+    absent = [device for device in ("/dev/fuse", "/dev/loop-control") if not os.path.exists(device)]
+    if absent:
+        print("SKIPPED: this system has no %s" % " and no ".join(absent))
         return SKIPPED
     missing = [tool for tool in KINDS[kind].tools + ["losetup"] if not shutil.which(tool)]
     if missing:
