@@ -182,6 +182,7 @@ class Installation:
         os.chmod(self.program, 0o755)
         write(os.path.join(self.root, "Version.txt"), (games + "\n").encode())
         write(os.path.join(self.root, "setup.config"), (SETTINGS % (GAME, temp_file)).encode())
+        self.temp = os.path.join(games, temp_file)
 
     def run(self, args, umask):
         return run([self.program] + args, cwd=self.root, user=USER, group=USER,
@@ -263,6 +264,8 @@ def pick_and_check(failures, installation, reference, games, umask, group, choic
                    "%s: --get says %r" % (what, done.stdout))
     expected = reference.after(before, "%s=%s" % (group, choice))
     failures.check(read(game) == expected, "%s: the game file lacks the new text" % what)
+    failures.check(read(installation.temp) == expected,
+                   "%s: the temporary file lacks the new text" % what)
     left = sorted(os.listdir(games))
     failures.check(left == ([GAME, TEMP] if beside else [GAME]),
                    "%s: the game's directory holds %s" % (what, left))
