@@ -8,6 +8,7 @@ Usage: filesystems_test.py PATH_TO_SETUP KIND, KIND one of ntfs, exfat, fat, bin
 Exit status 77 (skipped) when not run as root, or without FUSE, loop devices or the kind's
 tools."""
 
+import collections
 import hashlib
 import os
 import pwd
@@ -21,7 +22,7 @@ import time
 
 SKIPPED = 77
 IMAGE_SIZE = 64 << 20
-PICKS = 6  # alternating picks per placement of the temporary file
+PICKS = 4  # alternating picks per placement of the temporary file and size of game file
 LOOP_PICKS = 8  # picks per loop when two loops pick at once
 TIMEOUT = 60  # seconds for any one command
 
@@ -31,12 +32,14 @@ EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examp
 SETTINGS = "program_name Quorvane\nconfig_file %s\ntemp_file %s\ncolumns 3\n"
 
 
-def example_game():
-    """The example's game file with plain lines after it, so that a pick writes some
-    hundred KiB: many writes through FUSE, and a file that grows and shrinks by picks."""
+def game_texts():
+    """The example's game file (2 KiB, a part of one cluster), and the same with plain
+    lines after it, so that a pick writes some hundred KiB: many writes through FUSE. Picks
+    make both grow and shrink."""
     with open(os.path.join(EXAMPLES, GAME)) as source:
         text = source.read()
-    return (text + "".join("<!-- filler line %05d -->\n" % i for i in range(4000))).encode()
+    filler = "".join("<!-- filler line %05d -->\n" % i for i in range(4000))
+    return {"2 KiB": text.encode(), "100 KiB": (text + filler).encode()}
 
 
 def run(command, **options):
@@ -51,9 +54,11 @@ def must(command, **options):
     return done
 
 
-def free_id():
+def free_id(taken=None):
     """A user and group id that no account has: the test user, which exists only here."""
     for candidate in range(64321, 64999):
+        if candidate == taken:
+            continue
         try:
             pwd.getpwuid(candidate)
             continue
@@ -72,42 +77,47 @@ USER = None
 # ---- the kinds of disk ------------------------------------------------------------------
 
 class Kind:
-    """How a disk of one kind is made and mounted. `mount(device, point, umask, work)`
+    """How a disk of one kind is made and mounted. `mount(device, point, mounting, work)`
     gives the commands that mount `device` on `point` for the test user; `work` is a
-    directory for anything else it needs. `fixed_modes`: every file has the mount's mode."""
+    directory for anything else it needs. `fixed_modes`: every file has the mount's owner,
+    group and mode."""
 
     def __init__(self, tools, make, mount, fixed_modes):
         self.tools, self.make, self.mount, self.fixed_modes = tools, make, mount, fixed_modes
 
 
-def fuse_options(umask):
-    return "uid=%d,gid=%d,umask=%s,allow_other" % (USER, USER, umask)
+# How a disk is mounted: its umask, and the group that its files get.
+Mounting = collections.namedtuple("Mounting", "umask group")
 
 
-def bindfs_mount(device, point, umask, work):
+def fuse_options(mounting):
+    return "uid=%d,gid=%d,umask=%s,allow_other" % (USER, mounting.group, mounting.umask)
+
+
+def bindfs_mount(device, point, mounting, work):
     # An ext4 disk shown through bindfs as the user's own, one mode for all, no xattrs.
     below = os.path.join(work, "below")
     os.mkdir(below)
-    perms = "0777" if umask == "000" else "0755"
+    perms = "0777" if mounting.umask == "000" else "0755"
     return [["mount", device, below],
-            ["bindfs", "-u", str(USER), "-g", str(USER), "-p", perms, "--chmod-ignore",
+            ["bindfs", "-u", str(USER), "-g", str(mounting.group), "-p", perms, "--chmod-ignore",
              "--chown-ignore", "--xattr-none", below, point]]
 
 
 KINDS = {
     "ntfs": Kind(["mkntfs", "ntfs-3g"], lambda d: ["mkntfs", "-q", "-F", "-f", d],
-                 lambda d, p, u, w: [["ntfs-3g", "-o", fuse_options(u), d, p]], True),
+                 lambda d, p, m, w: [["ntfs-3g", "-o", fuse_options(m), d, p]], True),
     "exfat": Kind(["mkfs.exfat", "mount.exfat-fuse"], lambda d: ["mkfs.exfat", d],
-                  lambda d, p, u, w: [["mount.exfat-fuse", "-o", fuse_options(u), d, p]], True),
+                  lambda d, p, m, w: [["mount.exfat-fuse", "-o", fuse_options(m), d, p]], True),
     "fat": Kind(["mkfs.vfat", "fusefat"], lambda d: ["mkfs.vfat", d],
-                lambda d, p, u, w: [["fusefat", "-o", "rw+," + fuse_options(u), d, p]], True),
+                lambda d, p, m, w: [["fusefat", "-o", "rw+," + fuse_options(m), d, p]], True),
     "bindfs": Kind(["mkfs.ext4", "bindfs"], lambda d: ["mkfs.ext4", "-q", d], bindfs_mount,
                    True),
     # An ext4 disk through FUSE, where owners and modes mean what they say: the user's
     # umask is the process's own.
     "fuse2fs": Kind(["mkfs.ext4", "fuse2fs"],
                     lambda d: ["mkfs.ext4", "-q", "-E", "root_owner=%d:%d" % (USER, USER), d],
-                    lambda d, p, u, w: [["fuse2fs", "-o", "allow_other", d, p]], False),
+                    lambda d, p, m, w: [["fuse2fs", "-o", "allow_other", d, p]], False),
 }
 
 
@@ -115,8 +125,8 @@ class Disk:
     """A filesystem of one kind on a loop device, made and mounted for the test user by
     `make`; removed with its loop device and image by `remove`, whatever happened before."""
 
-    def __init__(self, kind, umask):
-        self.kind, self.umask = kind, umask
+    def __init__(self, kind, mounting):
+        self.kind, self.mounting = kind, mounting
         self.work = tempfile.mkdtemp(prefix="setup-disk-")
         os.chmod(self.work, 0o755)
         self.point = os.path.join(self.work, "disk")
@@ -133,7 +143,7 @@ class Disk:
         self.mount()
 
     def mount(self):
-        for command in KINDS[self.kind].mount(self.device, self.point, self.umask, self.work):
+        for command in KINDS[self.kind].mount(self.device, self.point, self.mounting, self.work):
             # Mounted anew, the device may still be held by the daemon of the last mount,
             # which leaves a moment after the unmount.
             deadline = time.monotonic() + TIMEOUT
@@ -251,10 +261,11 @@ class Failures:
         return condition
 
 
-def pick_and_check(failures, installation, reference, games, umask, group, choice, beside,
-                   where):
+def pick_and_check(failures, installation, reference, games, umask, before, group, choice,
+                   beside, where):
+    """One pick on the game file that should hold `before`; returns the text it should
+    leave."""
     game = os.path.join(games, GAME)
-    before = read(game)
     done = installation.run(["--set", "%s=%s" % (group, choice), "--get", group], umask)
     what = "%s: pick %s=%s" % (where, group, choice)
     stderr = done.stderr.decode(errors="replace")
@@ -269,6 +280,7 @@ def pick_and_check(failures, installation, reference, games, umask, group, choic
     left = sorted(os.listdir(games))
     failures.check(left == ([GAME, TEMP] if beside else [GAME]),
                    "%s: the game's directory holds %s" % (what, left))
+    return expected
 
 
 def two_loops(failures, installation, games, umask, where):
@@ -294,9 +306,12 @@ def two_loops(failures, installation, games, umask, where):
     return ["%s=%s" % (group, choices[(LOOP_PICKS - 1) % 2]) for group, choices in loops.items()]
 
 
-def check_disk(failures, program, kind, umask, reference):
+def check_disk(failures, program, kind, mounting, reference):
+    umask = mounting.umask
     where = "%s, umask=%s" % (kind, umask)
-    disk = Disk(kind, umask)
+    if mounting.group != USER:
+        where += ", a group the user is not in"
+    disk = Disk(kind, mounting)
     installations = []
     try:
         disk.make()
@@ -304,9 +319,6 @@ def check_disk(failures, program, kind, umask, reference):
         os.mkdir(games)
         give_to_user(games)
         game = os.path.join(games, GAME)
-        text = example_game()
-        write(game, text)
-        give_to_user(game)
 
         # The temporary file elsewhere: in a directory of the user's on another disk.
         elsewhere = tempfile.mkdtemp(prefix="setup-temp-")
@@ -319,14 +331,20 @@ def check_disk(failures, program, kind, umask, reference):
         choices = ["r640", "r1024"]
         for installation in installations:
             beside = installation is installations[-1]
-            place = where + (", temporary file beside" if beside else ", temporary file elsewhere")
-            for i in range(PICKS):
-                pick_and_check(failures, installation, reference, games, umask, "Resolution",
-                               choices[i % 2], beside, place)
+            for size, text in game_texts().items():
+                # A new file: fusefat cannot write an old one over from its start.
+                if os.path.exists(game):
+                    os.unlink(game)
+                write(game, text)
+                give_to_user(game)
+                place = "%s, temporary file %s, a game file of %s" % (
+                    where, "beside" if beside else "elsewhere", size)
+                for i in range(PICKS):
+                    text = pick_and_check(failures, installation, reference, games, umask, text,
+                                          "Resolution", choices[i % 2], beside, place)
 
-        before = read(game)
         finals = two_loops(failures, installations[-1], games, umask, where + ", two loops")
-        expected = reference.after(before, *finals)
+        expected = reference.after(text, *finals)
         failures.check(read(game) == expected,
                        "%s, two loops: the game file is not what the last picks make" % where)
 
@@ -377,11 +395,16 @@ def main():
         return SKIPPED
     global USER
     USER = free_id()
+    # Mounted for the user, but with a group that the user is not in, as gid=100 would be
+    # for a user outside "users".
+    mountings = [Mounting("000", USER), Mounting("022", USER)]
+    if KINDS[kind].fixed_modes:
+        mountings.append(Mounting("000", free_id(USER)))
     failures = Failures()
     reference = Reference(program)
     try:
-        for umask in ("000", "022"):
-            check_disk(failures, program, kind, umask, reference)
+        for mounting in mountings:
+            check_disk(failures, program, kind, mounting, reference)
     finally:
         reference.remove()
     for failure in failures.found:

@@ -7,13 +7,16 @@
 // The kinds of filesystem that can give every file one owner and one mode: FAT, exFAT and
 // NTFS in the kernel, and every FUSE filesystem, since they all report one type: ntfs-3g,
 // exfat-fuse, fusefat and bindfs among them, but also fuse2fs, which keeps real modes.
-static bool may_fix_modes(int fd) {
+static bool is_kind_that_may_fix_modes(const struct statfs &fs) {
     const long NTFS3_MAGIC = 0x7366746e, NTFS_MAGIC = 0x5346544e;
-    struct statfs fs;
-    if (fstatfs(fd, &fs) != 0) return false;
     long type = fs.f_type;
     return type == FUSE_SUPER_MAGIC || type == MSDOS_SUPER_MAGIC || type == EXFAT_SUPER_MAGIC ||
            type == NTFS3_MAGIC || type == NTFS_MAGIC;
+}
+
+bool may_fix_modes(const char *path) {
+    struct statfs fs;
+    return statfs(path, &fs) == 0 && is_kind_that_may_fix_modes(fs);
 }
 
 // The type alone does not tell: ntfs-3g with its "permissions" option, bindfs without a
@@ -23,7 +26,9 @@ static bool may_fix_modes(int fd) {
 // fails or does not show, the mode belongs to the mount, not to the file. A change that
 // shows is undone.
 bool modes_are_fixed(int fd, const struct stat &st) {
-    if (st.st_uid != geteuid() || !may_fix_modes(fd)) return false;
+    struct statfs fs;
+    if (st.st_uid != geteuid() || fstatfs(fd, &fs) != 0 || !is_kind_that_may_fix_modes(fs))
+        return false;
     mode_t mode = st.st_mode & 07777;
     if (fchmod(fd, mode ^ S_IXOTH) != 0) return true;
     struct stat after;

@@ -125,11 +125,15 @@ static bool is_member_of(gid_t gid) {
 
 // A new file can stand in for the old one only when it can get the same owner and group,
 // and when no other name leads to the old file: a second hard link would keep the old
-// text. Careful editors decide the same way.
-static bool new_file_keeps_identity(const struct stat &old) {
+// text. Careful editors decide the same way. On a disk that gives every file the mounting
+// user and one mode, a new file gets the old one's owner and group without being given
+// them: there the new file itself shows whether it can (take_identity), and a rewrite in
+// place, which such disks through FUSE handle worst, is left for when it cannot.
+static bool new_file_keeps_identity(const struct stat &old, const std::string &path) {
     bool root = geteuid() == 0;
-    return old.st_nlink == 1 && (root || old.st_uid == geteuid()) &&
-           (root || is_member_of(old.st_gid));
+    if (old.st_nlink != 1) return false;
+    if (root || (old.st_uid == geteuid() && is_member_of(old.st_gid))) return true;
+    return may_fix_modes(path.c_str());
 }
 
 // Reads a list or value whose size has to be asked first; false on failure.
@@ -248,7 +252,7 @@ replacement prepare_replacement(const file_turn &turn) {
     bool exists = stat(turn.path.c_str(), &old) == 0;
     if (exists && faccessat(AT_FDCWD, turn.path.c_str(), W_OK, AT_EACCESS) != 0) return next;
     next.how = replacement::way::in_place;
-    if (exists && !new_file_keeps_identity(old)) return next;
+    if (exists && !new_file_keeps_identity(old, turn.path)) return next;
 
     // A new file is private until it has the old one's owner and mode; a file that did
     // not exist gets the mode that the umask gives.
