@@ -1,8 +1,11 @@
 """Picks on the disks that players keep games on: a filesystem image on a loop device,
 mounted for a test user as that user's own disk would be (its uid and gid, umask=000 and
-umask=022), and the real program run as that user. Each pick is checked (status, bytes,
-what --get says), then two loops pick at once, and nothing may be left beside the game
-file, also once the disk is mounted anew. Root only: it makes loop devices and mounts.
+umask=022, and where every file gets the mount's group, one that the user is not in), and
+the real program run as that user. Each pick is checked (status, bytes, what --get says,
+the temporary file), with the temporary file on another disk and beside the game file;
+then two loops pick at once, and nothing may be left beside the game file, also once the
+disk is mounted anew; where the disk has hard links, picks on a file with two names are
+checked too. Root only: it makes loop devices and mounts.
 
 Usage: filesystems_test.py PATH_TO_SETUP KIND, KIND one of ntfs, exfat, fat, bindfs, fuse2fs.
 Exit status 77 (skipped) when not run as root, or without FUSE, loop devices or the kind's
@@ -262,7 +265,7 @@ class Failures:
 
 
 def pick_and_check(failures, installation, reference, games, umask, before, group, choice,
-                   beside, where):
+                   beside, where, links=()):
     """One pick on the game file that should hold `before`; returns the text it should
     leave."""
     game = os.path.join(games, GAME)
@@ -278,8 +281,11 @@ def pick_and_check(failures, installation, reference, games, umask, before, grou
     failures.check(read(installation.temp) == expected,
                    "%s: the temporary file lacks the new text" % what)
     left = sorted(os.listdir(games))
-    failures.check(left == ([GAME, TEMP] if beside else [GAME]),
+    failures.check(left == sorted([GAME] + [TEMP] * beside + list(links)),
                    "%s: the game's directory holds %s" % (what, left))
+    for link in links:
+        failures.check(read(os.path.join(games, link)) == expected,
+                       "%s: the second name %s lacks the new text" % (what, link))
     return expected
 
 
@@ -354,6 +360,19 @@ def check_disk(failures, program, kind, mounting, reference):
                        "%s: after mounting anew the game file lacks the last picks" % where)
         left = sorted(os.listdir(games))
         failures.check(left == [GAME, TEMP], "%s: after mounting anew, %s" % (where, left))
+
+        # A second hard link, where the disk has them: the file is rewritten in place.
+        try:
+            os.link(game, os.path.join(games, "second.xml"))
+        except OSError:
+            pass  # FAT and exFAT have none
+        else:
+            text = expected
+            for choice in choices:
+                text = pick_and_check(failures, installations[-1], reference, games, umask, text,
+                                      "Resolution", choice, True, where + ", a second link",
+                                      ["second.xml"])
+            os.unlink(os.path.join(games, "second.xml"))
 
         if not KINDS[kind].fixed_modes:
             check_safety_rule(failures, installations[-1], games, umask, where)
