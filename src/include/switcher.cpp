@@ -127,11 +127,11 @@ static bool is_own_regular_file(const struct stat &st, const struct stat &game) 
 
 // Opens the temporary file for this pass alone: never through a symbolic link, and never
 // a device, which merely opening can start. Where modes mean something, nobody else may
-// write it (someone who could may already hold it open), a new one gets no permission bits
-// that the game's file lacks and no write bit but the owner's, and an old one loses them. On a
-// filesystem that gives every file the mounting user and one mode, no other user can own a file and
-// no mode can be narrowed: the file is used when the mount lets nobody read or write it whom it
-// does not let read or write the game's file.
+// write it (someone who could may already hold it open), a new one gets no permission
+// bits that the game's file lacks and no write bit but the owner's, and an old one loses
+// them. On a filesystem that gives every file the mounting user and one mode, no other
+// user can own a file and no mode can be narrowed: there the file is used when the mount
+// lets nobody read or write it whom it does not let read or write the game's file.
 static unique_fd open_private_for_writing(const char *name, const struct stat &game) {
     struct stat st;
     if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
