@@ -164,7 +164,11 @@ class Disk:
     def unmount(self):
         while self.mounted:
             point = self.mounted.pop()
-            if run(["umount", point]).returncode != 0:
+            try:
+                unmounted = run(["umount", point]).returncode == 0
+            except subprocess.TimeoutExpired:
+                unmounted = False  # a daemon that hangs: detached all the same
+            if not unmounted:
                 run(["umount", "-l", point])
 
     def remount(self):
