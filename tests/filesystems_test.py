@@ -401,6 +401,9 @@ def check_safety_rule(failures, installation, games, umask, where):
                    done.stderr == ("Unable to write to %s\n" % TEMP).encode(),
                    "%s: status %d, %r" % (what, done.returncode, done.stderr))
     failures.check(read(game) == before, what + ": the game file changed")
+    # Asking the disk whether it keeps modes leaves the refused file's mode as it was.
+    mode = os.stat(temp).st_mode & 0o777
+    failures.check(mode == 0o666, "%s: left with mode %o" % (what, mode))
 
 
 def main():
