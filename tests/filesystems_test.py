@@ -258,6 +258,20 @@ class Reference:
 
 # ---- the checks -------------------------------------------------------------------------
 
+def entries(directory):
+    """The names in the directory, once FUSE has let go of the files it hid: a file that
+    is still open when a rename replaces it becomes ".fuse_hidden..." until its last
+    holder (the pick that read it, a --get) has closed it, which the daemon learns a
+    moment after the process has ended."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        names = sorted(os.listdir(directory))
+        hidden = [name for name in names if name.startswith(".fuse_hidden")]
+        if not hidden or time.monotonic() > deadline:
+            return names
+        time.sleep(0.05)
+
+
 class Failures:
     def __init__(self):
         self.found = []
@@ -284,7 +298,7 @@ def pick_and_check(failures, installation, reference, games, umask, before, grou
     failures.check(read(game) == expected, "%s: the game file lacks the new text" % what)
     failures.check(read(installation.temp) == expected,
                    "%s: the temporary file lacks the new text" % what)
-    left = sorted(os.listdir(games))
+    left = entries(games)
     failures.check(left == sorted([GAME] + [TEMP] * beside + list(links)),
                    "%s: the game's directory holds %s" % (what, left))
     for link in links:
@@ -362,7 +376,7 @@ def check_disk(failures, program, kind, mounting, reference):
         disk.remount()
         failures.check(read(game) == expected,
                        "%s: after mounting anew the game file lacks the last picks" % where)
-        left = sorted(os.listdir(games))
+        left = entries(games)
         failures.check(left == [GAME, TEMP], "%s: after mounting anew, %s" % (where, left))
 
         # A second hard link, where the disk has them: the file is rewritten in place.
