@@ -28,6 +28,10 @@ INSTALL_TEST_PACKAGES=(desktop-file-utils appstream)
 GUI_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick dbus at-spi2-core python3 python3-gi
     gir1.2-atspi-2.0)
 
+# What the filesystem tests need: the tools that make each kind of disk and the FUSE
+# filesystems that mount them as a player's own (NTFS, exFAT, FAT, bindfs, fuse2fs).
+DISK_PACKAGES=(ntfs-3g exfat-fuse exfatprogs fusefat dosfstools bindfs fuse2fs e2fsprogs)
+
 # What scripts/fuzz needs on top: clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 

@@ -179,6 +179,15 @@ TEST_F(PickSafetyTest, PrivateGameFileGetsAPrivateTemporaryFile) {
     EXPECT_EQ(ModeOf(temp) & 0777, 0600u);
 }
 
+TEST_F(PickSafetyTest, GameFileThatOthersMayWriteGetsATemporaryFileOnlyTheUserWrites) {
+    chmod(target.c_str(), 0666);
+    Limits limits;
+    limits.umask = 0;
+    ExpectPicked(Pick("B", "G", limits), GameText("B", "X"));
+    EXPECT_EQ(ModeOf(temp) & 0777, 0644u);
+    EXPECT_EQ(ModeOf(target) & 0777, 0666u);
+}
+
 TEST_F(PickSafetyTest, NewGameFileTakesItsModeFromTheUmask) {
     // Found only in the installation directory, written back under its plain name.
     install = root / "install";

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "filesystem_quirks.h"
+
 // ---- names -----------------------------------------------------------------------------
 
 // The file that `target` finally names: links followed, so that they stay links. A
@@ -123,11 +125,15 @@ static bool is_member_of(gid_t gid) {
 
 // A new file can stand in for the old one only when it can get the same owner and group,
 // and when no other name leads to the old file: a second hard link would keep the old
-// text. Careful editors decide the same way.
-static bool new_file_keeps_identity(const struct stat &old) {
+// text. Careful editors decide the same way. On a disk that gives every file the mounting
+// user and one mode, a new file gets the old one's owner and group without being given
+// them: there the new file itself shows whether it can (take_identity), and a rewrite in
+// place, which such disks through FUSE handle worst, is left for when it cannot.
+static bool new_file_keeps_identity(const struct stat &old, const std::string &path) {
     bool root = geteuid() == 0;
-    return old.st_nlink == 1 && (root || old.st_uid == geteuid()) &&
-           (root || is_member_of(old.st_gid));
+    if (old.st_nlink != 1) return false;
+    if (root || (old.st_uid == geteuid() && is_member_of(old.st_gid))) return true;
+    return may_fix_modes(path.c_str());
 }
 
 // Reads a list or value whose size has to be asked first; false on failure.
@@ -171,12 +177,24 @@ static bool copy_extended_attributes(const std::string &path, int fd) {
     return true;
 }
 
+static bool has_owner_and_mode_of(int fd, const struct stat &old) {
+    struct stat now;
+    return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
 // The owner first: a change of owner clears the set-id bits; the attributes last, since
-// an access control list sets the group's permission bits of the mode.
+// an access control list sets the group's permission bits of the mode. Owner and mode are
+// judged by what the new file ends with, not by what the calls answer: a Windows disk
+// mounted for the user refuses both or ignores them (fusefat has neither, exfat-fuse
+// refuses a change of group alone, ntfs-3g accepts a mode and keeps its own), while its
+// every file already has the owner, group and mode that the old one has.
 static bool take_identity(int fd, const std::string &path, const struct stat &old) {
     uid_t owner = geteuid() == 0 ? old.st_uid : uid_t(-1);
-    return fchown(fd, owner, old.st_gid) == 0 && fchmod(fd, old.st_mode & 07777) == 0 &&
-           copy_extended_attributes(path, fd);
+    int ignored = fchown(fd, owner, old.st_gid);
+    ignored = fchmod(fd, old.st_mode & 07777);
+    (void)ignored;
+    return has_owner_and_mode_of(fd, old) && copy_extended_attributes(path, fd);
 }
 
 static bool is_private_group(const struct stat &st) {
@@ -234,7 +252,7 @@ replacement prepare_replacement(const file_turn &turn) {
     bool exists = stat(turn.path.c_str(), &old) == 0;
     if (exists && faccessat(AT_FDCWD, turn.path.c_str(), W_OK, AT_EACCESS) != 0) return next;
     next.how = replacement::way::in_place;
-    if (exists && !new_file_keeps_identity(old)) return next;
+    if (exists && !new_file_keeps_identity(old, turn.path)) return next;
 
     // A new file is private until it has the old one's owner and mode; a file that did
     // not exist gets the mode that the umask gives.
@@ -374,7 +392,8 @@ static replace_result rewrite_in_place(const std::string &path, int source, off_
     if (!reserve_room(fd.fd, source, st.st_size, size)) return replace_result::cannot_write;
     replace_result copied = copy_range(source, fd.fd, 0, size);
     if (copied != replace_result::replaced) return copied;
-    if (ftruncate(fd.fd, size) != 0 || !flush_to_disk(fd.fd) || !close_checked(fd))
+    // Flushed after its last write, the cut to the new size included.
+    if (!cut_to_size(fd.fd, size) || !flush_to_disk(fd.fd) || !close_checked(fd))
         return replace_result::cannot_write;
     return replace_result::replaced;
 }

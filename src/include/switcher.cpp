@@ -15,6 +15,7 @@
 
 #include "block_lines.h"
 #include "central.h"
+#include "filesystem_quirks.h"
 #include "general.h"
 #include "report.h"
 
@@ -109,27 +110,34 @@ static bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether a temporary file, once open, is one that only this pass writes: a regular file
-// of this user's that nobody else may write to, and not the game's file, which writing
-// would destroy before it is read. A device or a pipe would swallow the text or never end
-// when read back, and another user's file could change under the pass.
-static bool is_own_private_file(const struct stat &st, const struct stat &game) {
-    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && only_owner_may_write(st) &&
-           !same_file(st, game);
+// Whether a temporary file, once open, could be one that only this pass writes: a regular
+// file of this user's, and not the game's file, which writing would destroy before it is
+// read. A device or a pipe would swallow the text or never end when read back, and another
+// user's file could change under the pass.
+static bool is_own_regular_file(const struct stat &st, const struct stat &game) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && !same_file(st, game);
 }
 
 // Opens the temporary file for this pass alone: never through a symbolic link, and never
-// a device, which merely opening can start. A new one gets no permission bits that the
-// game's file lacks, and an old one loses them.
+// a device, which merely opening can start. Where modes mean something, nobody else may
+// write it (someone who could may already hold it open), a new one gets no permission
+// bits that the game's file lacks and no write bit but the owner's, and an old one loses
+// them. On a filesystem that gives every file the mounting user and one mode, no other
+// user can own a file and no mode can be narrowed: there the file is used when the mount
+// lets nobody read or write it whom it does not let read or write the game's file.
 static unique_fd open_private_for_writing(const char *name, const struct stat &game) {
     struct stat st;
     if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
     mode_t game_bits = game.st_mode & 0666;
-    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, game_bits));
-    if (!fd || fstat(fd.fd, &st) != 0 || !is_own_private_file(st, game)) return unique_fd();
+    // Made by this pass, it is nobody else's to write, whatever the game's file allows.
+    mode_t new_bits = game_bits & ~(S_IWGRP | S_IWOTH);
+    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, new_bits));
+    if (!fd || fstat(fd.fd, &st) != 0 || !is_own_regular_file(st, game)) return unique_fd();
     mode_t extra = st.st_mode & 0777 & ~game_bits;
-    if (extra && fchmod(fd.fd, st.st_mode & 07777 & ~extra) != 0) return unique_fd();
-    return fd;
+    if (only_owner_may_write(st) && (!extra || fchmod(fd.fd, st.st_mode & 07777 & ~extra) == 0))
+        return fd;
+    if (modes_are_fixed(fd.fd, st) && !(st.st_mode & 0066 & ~game.st_mode)) return fd;
+    return unique_fd();
 }
 
 // Opens the temporary file under its plain name or else its fallback path, and holds it
@@ -268,8 +276,7 @@ static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &n
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
-    if (ftruncate(wp.fd, wp.written) != 0)
-        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!cut_to_size(wp.fd, wp.written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return wp.written;
 }
 

@@ -5,6 +5,7 @@ and key events. Usage: messages_test.py PATH_TO_SETUP"""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -161,6 +162,50 @@ class FailedPickTest(MessageCase):
         # Closed by the user, the message stays away.
         harness.close_message(session, failed + "\n" + KEEPS_LOW)
         self.assertEqual(harness.message_texts(session), [])
+
+
+class WindowsDiskTest(MessageCase):
+    def mount_fat(self, name):
+        """A FAT disk through fusefat on the working directory's `name`, mounted with
+        umask=000 as a player's games disk often is: every file everyone's to write, and
+        no owner or mode to change. Root only."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root: makes a FAT disk on a loop device and mounts it")
+        missing = [tool for tool in ("mkfs.vfat", "fusefat", "losetup") if not shutil.which(tool)]
+        if missing or not os.path.exists("/dev/fuse"):
+            self.skipTest("no FUSE or no %s here (bash scripts/test installs them)" % missing)
+        image = os.path.join(self.installation.root, "fat.img")
+        with open(image, "wb") as out:
+            out.truncate(16 << 20)
+        device = subprocess.run(["losetup", "-f", "--show", image], check=True,
+                                capture_output=True, text=True).stdout.strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device])
+        subprocess.run(["mkfs.vfat", device], check=True, capture_output=True)
+        directory = self.installation.path(name)
+        os.mkdir(directory)
+        subprocess.run(["fusefat", "-o", "rw+,uid=0,gid=0,umask=000", device, directory],
+                       check=True, capture_output=True)
+        self.addCleanup(subprocess.run, ["umount", directory])
+        return directory
+
+    def test_picks_on_a_fat_disk_go_through_and_say_nothing(self):
+        self.installation = harness.Installation(gui_test.PROGRAM, {
+            "setup.config": SETTINGS % (b"disk/game.conf", b"disk/game.temp")})
+        self.addCleanup(self.installation.remove)
+        disk = self.mount_fat("disk")
+        self.installation.write(self.installation.path("disk/game.conf"), GAME)
+        session = self.run_program()
+
+        session.pick("Video", 1)
+        self.assertFileBecomes(VIDEO_HIGH, "disk/game.conf")
+        session.pick("Sound", 0)
+        both = switched(VIDEO_HIGH, *SOUND_ON_TO_OFF)
+        self.assertFileBecomes(both, "disk/game.conf")
+        self.assertEqual(self.installation.read("disk/game.temp"), both)
+        self.assertEqual(sorted(os.listdir(disk)), ["game.conf", "game.temp"])
+        self.assertEqual(harness.message_texts(session), [])
+        self.assertEqual(session.rows(), [[("Video", "High detail"), ("Sound", "off")]])
+        self.assertEqual(session.stderr_text(), "")
 
 
 class EndingTest(MessageCase):
