@@ -209,7 +209,7 @@ static bool set_choice(const request &R) {
         free(G->setting);
         G->setting = nullptr;
     }
-    return outcome.result != pick_result::write_failed;
+    return outcome.result == pick_result::switched || outcome.result == pick_result::unchanged;
 }
 
 // Nothing is written unless every group and choice is found; after a failed write the

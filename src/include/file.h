@@ -49,9 +49,10 @@ void DisableSetting(char *name, char *group);
 
 // What a pick did to the game's file.
 enum class pick_result {
-    unchanged,    // the file named the choice already; nothing was written
-    switched,     // the file holds the new choice
-    write_failed, // the write-back failed and was reported; the file keeps its old text
+    unchanged,     // the file named the choice already; nothing was written
+    switched,      // the file holds the new choice
+    write_failed,  // the write-back failed and was reported; the file keeps its old text
+    kept_changing, // another program kept changing the file; it was said and left alone
 };
 
 struct pick_outcome {
@@ -63,7 +64,8 @@ struct pick_outcome {
 // The pick that the window and the command line make: the group's current choice, as the
 // file's header names it when the pick runs, is switched off and `choice` on, and the
 // group's set line names `choice`. Without a current choice of the group only `choice`
-// is switched on.
+// is switched on. When another program changes the file while the pick reads it, the pick
+// starts again from what that program left, a bounded number of times.
 pick_outcome PickChoice(const char *group, const char *choice);
 
 #endif

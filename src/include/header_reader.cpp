@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "central.h"
 #include "file.h"
@@ -107,20 +109,20 @@ void LoadConfig() {
 }
 
 bool ReloadConfig(const char *path) {
-    FilePtr fp(fopen(path, "r"));
-    if (!fp) return false;
+    int fd = open_regular_file(AT_FDCWD, path);
+    FilePtr fp(fd >= 0 ? fdopen(fd, "r") : nullptr);
+    if (!fp) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     read_header(fp.get());
     return true;
 }
 
-// The group's setting as the header reader would store it from the file as it stands: the
-// value of the group's last set line that follows the group's declaration.
-std::optional<std::string> read_setting(const char *group) {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+static std::optional<std::string> setting_in(FILE *fp, const char *group) {
     bool declared = false;
     std::optional<std::string> setting;
-    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+    for_each_directive(fp, [&](char *keyword, char *rest) {
         if (strcmp(keyword, "groups") == 0) {
             for_each_word(rest, [&](char *word) { declared |= strcmp(word, group) == 0; });
         } else if (strcmp(keyword, "set") == 0 && declared) {
@@ -130,6 +132,22 @@ std::optional<std::string> read_setting(const char *group) {
         }
     });
     return setting;
+}
+
+std::optional<std::string> read_setting(const char *group) {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    return setting_in(fp.get(), group);
+}
+
+std::optional<std::string> read_setting(const char *group, int fd) {
+    int own = lseek(fd, 0, SEEK_SET) == 0 ? dup(fd) : -1;
+    FilePtr fp(own >= 0 ? fdopen(own, "r") : nullptr);
+    if (!fp) {
+        if (own >= 0) close(own);
+        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    }
+    return setting_in(fp.get(), group);
 }
 
 std::string GameFilePath() {
