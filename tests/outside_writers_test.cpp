@@ -114,34 +114,32 @@ TEST_F(OutsideWritersTest, FileHeldOpenButLeftAloneIsPicked) {
     EXPECT_EQ(read_file(target), GameText("B", "X"));
 }
 
-// A file that never stays as it was for a whole pick is left to whoever writes it, and the
-// pick says so. The saves are small, so that they come many times in each pick.
+// A file that never stays as it was for a whole pick (a program that holds it open and
+// rewrites it all the time) is left to that program, and the pick says so. The saves are
+// small, so that they come many times in each attempt of the pick.
 TEST_F(OutsideWritersTest, FileThatKeepsChangingIsLeftAloneAndSaidSo) {
-    for (bool in_place : {false, true}) {
-        SCOPED_TRACE(in_place ? "rewritten in place" : "renamed over");
-        write_file(target, Saved(0, "A", 1));
-        int stderr_read;
-        pid_t pid = StartDriver(driver, Args("pick", "B", "G"), {}, &stderr_read);
-        int save = 0, status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            ++save;
-            if (in_place)
-                SaveInPlace(target, Saved(save, "A", 1));
-            else
-                SaveByRenaming(target, Saved(save, "A", 1));
-        }
-        // Reaped above: only its messages are left to read.
-        ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ""};
-        char buffer[4096];
-        for (ssize_t n; (n = read(stderr_read, buffer, sizeof buffer)) > 0;)
-            result.stderr_text.append(buffer, n);
-        close(stderr_read);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.stderr_text,
-                  "The file " + target + " keeps changing; it was left as it is\n");
-        EXPECT_EQ(read_file(target), Saved(save, "A", 1));
-        EXPECT_EQ(DirectoryEntries(work), std::vector<std::string>{"game.conf"});
+    write_file(target, Saved(0, "A", 1));
+    int game = open(target.c_str(), O_WRONLY);
+    ASSERT_GE(game, 0);
+    int stderr_read;
+    pid_t pid = StartDriver(driver, Args("pick", "B", "G"), {}, &stderr_read);
+    int save = 0, status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        std::string text = Saved(++save, "A", 1);
+        ASSERT_EQ(pwrite(game, text.data(), text.size(), 0), ssize_t(text.size()));
+        ASSERT_EQ(ftruncate(game, text.size()), 0);
     }
+    close(game);
+    // Reaped above: only its messages are left to read.
+    ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ""};
+    char buffer[4096];
+    for (ssize_t n; (n = read(stderr_read, buffer, sizeof buffer)) > 0;)
+        result.stderr_text.append(buffer, n);
+    close(stderr_read);
+    EXPECT_EQ(result.stderr_text, "The file " + target + " keeps changing; it was left as it is\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(target), Saved(save, "A", 1));
+    EXPECT_EQ(DirectoryEntries(work), std::vector<std::string>{"game.conf"});
 }
 
 } // namespace

@@ -19,9 +19,9 @@ void LoadConfig();
 // The path that passes and picks write the game's file back to: where it was found.
 std::string GameFilePath();
 
-// Reads the header of the game's file at `path` into the catalogue, as LoadConfig does;
-// false, with nothing read, when the file cannot be opened.
-bool ReloadConfig(const char *path);
+// Reads the header of the open game file `fd`, from its start, into the catalogue, as
+// LoadConfig does; false, with nothing read, when it cannot be read.
+bool ReloadConfigFrom(int fd);
 
 // Releases CONFIG's strings and zeroes it, so that another settings file can be loaded.
 void ClearMainConfig();

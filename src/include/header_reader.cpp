@@ -108,11 +108,11 @@ void LoadConfig() {
     read_header(fp.get());
 }
 
-bool ReloadConfig(const char *path) {
-    int fd = open_regular_file(AT_FDCWD, path);
-    FilePtr fp(fd >= 0 ? fdopen(fd, "r") : nullptr);
+bool ReloadConfigFrom(int fd) {
+    int own = lseek(fd, 0, SEEK_SET) == 0 ? dup(fd) : -1;
+    FilePtr fp(own >= 0 ? fdopen(own, "r") : nullptr);
     if (!fp) {
-        if (fd >= 0) close(fd);
+        if (own >= 0) close(own);
         return false;
     }
     read_header(fp.get());
