@@ -397,8 +397,6 @@ static replace_result rename_over_target(replacement &next, const file_turn &tur
 
 static replace_result put_new_file_in_place(replacement &next, const file_turn &turn) {
     if (next.failed || !flush_to_disk(next.fd.fd)) return replace_result::cannot_write;
-    // From here until the rename a new file has a name beside the target.
-    ending_signals_held held;
     struct stat mine;
     if (next.name.empty() && !give_hidden_name(next, turn)) return replace_result::cannot_write;
     if (fstat(next.fd.fd, &mine) != 0 || !close_checked(next.fd))
@@ -502,6 +500,8 @@ replace_result finish_replacement(replacement &next, const file_turn &turn, int 
     case replacement::way::new_file:
         break;
     }
+    // From the moment the new file has a name until it is in place or gone.
+    ending_signals_held held;
     replace_result result = put_new_file_in_place(next, turn);
     if (result != replace_result::replaced) discard(next, turn.directory.fd);
     return result;
