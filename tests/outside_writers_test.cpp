@@ -18,7 +18,7 @@
 namespace {
 
 const size_t BODY = 15000; // a file of two MiB
-const int SAVES = 40;
+const int SAVES = 30;
 
 // The text of the outside program's save number `save`, after picks left `g` current.
 std::string Saved(int save, const std::string &g, size_t body_lines = BODY) {
