@@ -453,6 +453,8 @@ TEST_F(CommandLineTest, GameFileThatIsNoRegularFileIsRefused) {
         if (what == "FIFO") mkfifo(game.c_str(), 0644);
         if (what == "socket") BindSocket(game);
         if (what == "device") symlink("/dev/zero", game.c_str());
+        struct stat before {};
+        lstat(game.c_str(), &before);
         for (const Args &args :
              {Args{"--list"}, Args{"--get", "Sound"}, Args{"--set", "Sound=off"}}) {
             SCOPED_TRACE(what + " " + args[0]);
@@ -460,6 +462,10 @@ TEST_F(CommandLineTest, GameFileThatIsNoRegularFileIsRefused) {
             EXPECT_EQ(result.stderr_text, "Unable to read from quorvane.xml\n");
             EXPECT_EQ(result.stdout_text, "");
             EXPECT_EQ(result.status, 255);
+            struct stat after {};
+            lstat(game.c_str(), &after);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
         }
     }
 }
