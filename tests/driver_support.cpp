@@ -20,6 +20,9 @@
     rlimit size{limits.file_size, limits.file_size};
     setrlimit(RLIMIT_FSIZE, &size);
     signal(SIGXFSZ, SIG_IGN);
+    // A suite started in the background has these ignored, and an ignored signal stays
+    // ignored across exec: the tests that send them need their default action.
+    for (int ending : {SIGTERM, SIGINT, SIGHUP}) signal(ending, SIG_DFL);
     umask(limits.umask);
     alarm(limits.seconds);
     if (limits.user) {
