@@ -5,9 +5,11 @@ and key events. Usage: messages_test.py PATH_TO_SETUP"""
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import gui_test
@@ -301,6 +303,42 @@ class OutsideChangeTest(MessageCase):
                          ["Unable to read from game.conf"])
         self.assertEqual(session.stderr_text(), "Unable to read from game.conf\n")
         self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+
+
+class EndingSignalTest(MessageCase):
+    def test_signal_during_a_pick_ends_the_window_with_the_file_whole(self):
+        # A large file with a second hard link: the pick rewrites it in place, which takes
+        # long enough for each signal to come at a different moment of it.
+        filler = b"".join(b"<!-- a line of the game's own settings, %07d -->\n" % n
+                          for n in range(500000))
+        old, new = GAME + filler, VIDEO_HIGH + filler
+        for number, delay in [(signal.SIGTERM, 0), (signal.SIGINT, 0.01),
+                              (signal.SIGHUP, 0.03)]:
+            with self.subTest(signal=number.name):
+                session = self.open_with({"game.conf": old})
+                os.link(self.installation.path("game.conf"), self.installation.path("linked"))
+                before = sorted(os.listdir(self.installation.work))
+                temp = self.installation.path("game.temp")
+                baseline = len(session.visible_windows())
+                session.click(session.combo("Video"))
+                harness.wait_for("the popup", lambda: len(session.visible_windows()) > baseline)
+                harness.xdotool("key", "Home", "Down", "Return")
+                # The rewrite in place starts once the temporary file holds the new text;
+                # watched closely, for the signal to come during it.
+                deadline = time.monotonic() + harness.TIMEOUT
+                while not (os.path.exists(temp) and os.stat(temp).st_size >= len(new)):
+                    self.assertLess(time.monotonic(), deadline, "the new text was not written")
+                    time.sleep(0.001)
+                time.sleep(delay)
+                session.process.send_signal(number)
+                self.assertEqual(session.wait_exit(), -number)
+                content = self.installation.read("game.conf")
+                self.assertTrue(content == old or content == new,
+                                "a game file of %d bytes, neither text whole" % len(content))
+                # The temporary file is the pick's own; nothing else is left.
+                after = [name for name in sorted(os.listdir(self.installation.work))
+                         if name != "game.temp"]
+                self.assertEqual(after, before)
 
 
 SHARED_BECAUSE = (". The game file's blocks name only the choice, so a pick to or from %s in "
