@@ -127,6 +127,20 @@ static bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Other programs may lock the game file too, the game among them, maybe for as long as it
+// runs: the file's lock is waited for this long, far longer than any pick holds it, and
+// then the pick goes on under the directory's lock alone rather than hang.
+static const int FILE_LOCK_PATIENCE_MS = 20000;
+
+static bool lock_with_patience(int fd) {
+    for (int waited = 0; waited < FILE_LOCK_PATIENCE_MS; waited += 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        usleep(10000);
+    }
+    return false;
+}
+
 // The file's own lock, taken after the directory's. A pick through another name of the
 // file may have put a new file in place while this one waited: then the name leads
 // elsewhere, and the lock is taken on the file that bears it now.
@@ -134,7 +148,7 @@ static void lock_file(file_turn &turn) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         unique_fd file(open_regular_file(turn.directory.fd, turn.name.c_str()));
         struct stat held, named;
-        if (!file || fstat(file.fd, &held) != 0 || !lock(file.fd)) return;
+        if (!file || fstat(file.fd, &held) != 0 || !lock_with_patience(file.fd)) return;
         if (fstatat(turn.directory.fd, turn.name.c_str(), &named, 0) == 0 &&
             same_file(held, named)) {
             turn.file_lock = std::move(file);
