@@ -1,12 +1,18 @@
 // End-to-end: the command line of the real executable, with no display, on a copy of the
 // example installation and on generated game files.
 #include <fcntl.h>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +66,15 @@ std::string Switched(std::string text,
         text.replace(at, before.size(), after);
     }
     return text;
+}
+
+void BindSocket(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << path;
+    close(fd);
 }
 
 struct FileStamp {
@@ -615,6 +630,68 @@ TEST_F(CommandLineTest, CheckNamesEveryFaultWithItsLineAndWritesNothing) {
     EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(game), faulty);
+}
+
+// A game file that is no regular file is refused before anything is read from it: a FIFO
+// would wait for a writer forever, and a directory read as empty named no groups.
+TEST_F(CommandLineTest, GameFileThatIsNoRegularFileIsRefused) {
+    for (const char *kind : {"directory", "FIFO", "socket", "device"}) {
+        unlink(game.c_str());
+        rmdir(game.c_str());
+        std::string what = kind;
+        if (what == "directory") mkdir(game.c_str(), 0755);
+        if (what == "FIFO") mkfifo(game.c_str(), 0644);
+        if (what == "socket") BindSocket(game);
+        if (what == "device") symlink("/dev/zero", game.c_str());
+        struct stat before {};
+        lstat(game.c_str(), &before);
+        for (const Args &args :
+             {Args{"--list"}, Args{"--get", "Sound"}, Args{"--set", "Sound=off"}}) {
+            SCOPED_TRACE(what + " " + args[0]);
+            ProgramResult result = Run(args);
+            EXPECT_EQ(result.stderr_text, "Unable to read from quorvane.xml\n");
+            EXPECT_EQ(result.stdout_text, "");
+            EXPECT_EQ(result.status, 255);
+            struct stat after {};
+            lstat(game.c_str(), &after);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+    }
+}
+
+// The per-user directory's path with the game file's name nearly fills the system's limit:
+// no path of the pick may grow beyond it, as the name of a new file beside the game file
+// would.
+TEST_F(CommandLineTest, PerUserDirectoryNearThePathLimitWorks) {
+    std::string deep = work;
+    while (deep.size() + 201 < PATH_MAX - 21) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    deep += "/" + std::string(PATH_MAX - 21 - deep.size() - 1, 'e');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    ASSERT_EQ(deep.size(), size_t(PATH_MAX - 21));
+    write_file(deep + "/setup.config", read_file(EXAMPLES "/setup.config"));
+    write_file(deep + "/quorvane.xml", original);
+    write_file(install + "/Version.txt", deep + "\n");
+    TempDir copy;
+    write_file(copy / "quorvane.xml", original);
+    ASSERT_EQ(PickInProcess(copy.path(), {{"Sound", "off"}, {"Detail", "high"}}), 0);
+
+    ProgramResult result = Run({"--set", "Sound=off", "--set", "Detail=high", "--get", "Sound"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, "off\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(deep + "/quorvane.xml"), read_file(copy / "quorvane.xml"));
+    std::vector<std::string> names;
+    DIR *dir = opendir(deep.c_str());
+    while (dirent *entry = dir ? readdir(dir) : nullptr)
+        if (entry->d_name[0] != '.' || strlen(entry->d_name) > 2) names.push_back(entry->d_name);
+    if (dir) closedir(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"quorvane.xml", "quorvane.xml.temp", "setup.config"}));
 }
 
 } // namespace

@@ -20,8 +20,11 @@
     rlimit size{limits.file_size, limits.file_size};
     setrlimit(RLIMIT_FSIZE, &size);
     signal(SIGXFSZ, SIG_IGN);
+    // A suite started in the background has these ignored, and an ignored signal stays
+    // ignored across exec: the tests that send them need their default action.
+    for (int ending : {SIGTERM, SIGINT, SIGHUP}) signal(ending, SIG_DFL);
     umask(limits.umask);
-    alarm(60);
+    alarm(limits.seconds);
     if (limits.user) {
         const RunAs &user = *limits.user;
         if (setgroups(user.groups.size(), user.groups.data()) != 0 ||
@@ -81,6 +84,18 @@ struct stat StatOf(const std::string &path) {
 
 mode_t ModeOf(const std::string &path) { return StatOf(path).st_mode; }
 
+std::string GameText(const std::string &g, const std::string &h, size_t body_lines) {
+    auto block = [&](const std::string &choice, bool live) {
+        std::string text = live ? "<!-- #" + choice + " -->\n" : "<!-- #" + choice + "\n";
+        for (size_t i = 0; i < body_lines; ++i)
+            text += "  <value choice=\"" + choice + "\" index=\"" + std::to_string(i) + "\"/>\n";
+        return text + (live ? "<!-- #end -->\n" : "#end -->\n");
+    };
+    return "<!-- #groups G H -->\n<!-- #cat G A B -->\n<!-- #cat H X Y -->\n#set G " + g +
+           "\n#set H " + h + "\n<!-- #endheader -->\n" + block("A", g == "A") +
+           block("B", g == "B") + block("X", h == "X") + block("Y", h == "Y");
+}
+
 void SwitcherFaultTest::SetUp() {
     chmod(root.path().c_str(), 0755);
     Directory(work, 0755);
@@ -125,17 +140,20 @@ ProgramResult SwitcherFaultTest::RunAsUser(const char *action, const char *name,
 }
 
 void SwitcherFaultTest::KillRounds(const std::vector<std::string> &args, const std::string &one,
-                                   const std::string &other) {
-    for (int round = 0; round < 20; ++round) {
+                                   const std::string &other, const std::vector<int> &signals,
+                                   int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        int signal = signals[round % signals.size()];
         int stderr_read;
         pid_t pid = StartDriver(driver, args, {}, &stderr_read);
-        usleep(5000 + round * 9000);
-        kill(pid, SIGKILL);
+        usleep(5000 + round * 180000 / rounds);
+        kill(pid, signal);
         ProgramResult result = FinishDriver(pid, stderr_read);
-        ASSERT_EQ(result.status, 128 + SIGKILL) << result.stderr_text;
+        ASSERT_EQ(result.status, 128 + signal) << result.stderr_text;
         std::string text = read_file(target);
-        ASSERT_TRUE(text == one || text == other)
-            << "round " << round << ": game file of " << text.size() << " bytes";
-        ASSERT_LE(DirectoryEntries(work).size(), 2u) << "round " << round;
+        ASSERT_TRUE(text == one || text == other) << "round " << round << ", signal " << signal
+                                                  << ": game file of " << text.size() << " bytes";
+        ASSERT_LE(DirectoryEntries(work).size(), signal == SIGKILL ? 2u : 1u)
+            << "round " << round << ", signal " << signal;
     }
 }

@@ -4,6 +4,7 @@
 #ifndef SETUP_DRIVER_SUPPORT_H
 #define SETUP_DRIVER_SUPPORT_H
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ const RunAs NOBODY_USER{NOBODY, NOBODY, {}};
 
 struct Limits {
     rlim_t file_size = RLIM_INFINITY;
+    unsigned seconds = 60; // then the driver is ended: a hang fails the test
     std::optional<RunAs> user;
     mode_t umask = 022;
 };
@@ -40,6 +42,10 @@ ProgramResult FinishDriver(pid_t pid, int stderr_read);
 std::vector<std::string> DirectoryEntries(const std::string &path);
 struct stat StatOf(const std::string &path);
 mode_t ModeOf(const std::string &path);
+
+// A game file of two groups, G (choices A, B) and H (X, Y), with `g` and `h` current, and
+// `body_lines` lines in each block; every block in the form that the switcher writes.
+std::string GameText(const std::string &g, const std::string &h, size_t body_lines = 1);
 
 class SwitcherFaultTest : public ::testing::Test {
   protected:
@@ -57,11 +63,13 @@ class SwitcherFaultTest : public ::testing::Test {
     // As `user` when run as root, else as oneself.
     ProgramResult RunAsUser(const char *action = "disable", const char *name = "A",
                             const char *group = "G");
-    // Starts the driver with `args` again and again, kills it at spread-out moments, and
-    // checks after each kill that the game file holds `one` or `other` whole. A kill can
-    // fall between naming a new file and renaming it: at most that one is left beside it.
+    // Starts the driver with `args` again and again, ends it at spread-out moments with
+    // each of `signals` in turn, and checks after each that the game file holds `one` or
+    // `other` whole. A kill can fall between naming a new file and renaming it: at most
+    // that one is left beside it; a signal that can be held off leaves nothing.
     void KillRounds(const std::vector<std::string> &args, const std::string &one,
-                    const std::string &other);
+                    const std::string &other, const std::vector<int> &signals = {SIGKILL},
+                    int rounds = 20);
 
     TempDir root;
     std::string driver = root / "switch_driver";

@@ -9,8 +9,8 @@ namespace {
 
 struct SplitCase {
     const char *input;
-    const char *word;  // the string after the call
-    const char *rest;  // null when next_parm returns null
+    const char *word; // the string after the call
+    const char *rest; // null when next_parm returns null
 };
 
 TEST(NextParm, SplitsAtTheFirstSpaceOnly) {
@@ -50,14 +50,9 @@ TEST(NextParm, EmptyStringIsLeftUntouched) {
 
 TEST(Chomp, RemovesOnlyTrailingLineEndsAndSpaces) {
     const std::pair<const char *, const char *> cases[] = {
-        {"", ""},
-        {"text \r\n", "text"},
-        {"text\t\n", "text\t"},
-        {" \r\n \n", ""},
-        {"  leading", "  leading"},
-        {"a b  ", "a b"},
-        {"x\r\r\r", "x"},
-        {"tab\t", "tab\t"},
+        {"", ""},         {"text \r\n", "text"},      {"text\t\n", "text\t"},
+        {" \r\n \n", ""}, {"  leading", "  leading"}, {"a b  ", "a b"},
+        {"x\r\r\r", "x"}, {"tab\t", "tab\t"},
     };
     for (const auto &[input, expected] : cases) {
         std::string buffer = input;

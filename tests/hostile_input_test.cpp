@@ -51,8 +51,7 @@ TEST_F(SwitchFileTest, NulBytesInALineSurviveAWholePass) {
          "<!-- #A -->\0 -->\n<!-- #end -->\n"s},
         {"last line without a line end", 1, "x\0y"s, "x\0y\n"s},
     };
-    for (const NulCase &c : cases)
-        EXPECT_EQ(Pass(c.setting, c.before), c.after) << c.what;
+    for (const NulCase &c : cases) EXPECT_EQ(Pass(c.setting, c.before), c.after) << c.what;
 }
 
 TEST_F(CatalogueTest, HeaderReaderStopsEachLineAtANulAndKeepsOtherBytes) {

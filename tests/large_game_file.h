@@ -4,12 +4,8 @@
 
 #include <string>
 
-inline std::string group_name(int group) {
-    return "group" + std::to_string(group);
-}
-inline std::string choice_name(int choice) {
-    return "choice" + std::to_string(choice);
-}
+inline std::string group_name(int group) { return "group" + std::to_string(group); }
+inline std::string choice_name(int choice) { return "choice" + std::to_string(choice); }
 
 // A game file of `choices` choices in groups of ten, each with a description and a block
 // of a few lines. The first choice of each group is current, except that the last group's

@@ -13,8 +13,7 @@ namespace {
 
 template <typename Record> int count(Record *head) {
     int records = 0;
-    for (Record *record = head; record->name; record = record->next)
-        ++records;
+    for (Record *record = head; record->name; record = record->next) ++records;
     return records;
 }
 

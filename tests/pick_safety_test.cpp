@@ -17,19 +17,6 @@
 
 namespace {
 
-// Two groups with two choices each, every block in the form that the switcher writes.
-std::string GameText(const std::string &g, const std::string &h, size_t body_lines = 1) {
-    auto block = [&](const std::string &choice, bool live) {
-        std::string text = live ? "<!-- #" + choice + " -->\n" : "<!-- #" + choice + "\n";
-        for (size_t i = 0; i < body_lines; ++i)
-            text += "  <value choice=\"" + choice + "\" index=\"" + std::to_string(i) + "\"/>\n";
-        return text + (live ? "<!-- #end -->\n" : "#end -->\n");
-    };
-    return "<!-- #groups G H -->\n<!-- #cat G A B -->\n<!-- #cat H X Y -->\n#set G " + g +
-           "\n#set H " + h + "\n<!-- #endheader -->\n" + block("A", g == "A") +
-           block("B", g == "B") + block("X", h == "X") + block("Y", h == "Y");
-}
-
 class PickSafetyTest : public SwitcherFaultTest {
   protected:
     void SetUp() override {
@@ -106,6 +93,31 @@ TEST_F(PickSafetyTest, RivalInstancesTakeTurnsAndNoSwitchIsLost) {
     }
 }
 
+// Two names of one file in two directories (a file linked into two installations): the
+// picks through them take turns on the file itself, not only on each name's directory.
+TEST_F(PickSafetyTest, PicksThroughHardLinksInTwoDirectoriesTakeTurns) {
+    const size_t BODY = 2000;
+    write_file(target, GameText("A", "X", BODY));
+    std::string second = other + "/second.conf";
+    ASSERT_EQ(link(target.c_str(), second.c_str()), 0);
+    for (int round = 0; round < 50; ++round) {
+        const char *g = round % 2 ? "A" : "B", *h = round % 2 ? "X" : "Y";
+        std::vector<std::string> args_g = Args("pick", g, "G"), args_h = Args("pick", h, "H");
+        args_h[2] = second;
+        args_h[3] = root / "second.temp";
+        int err_g, err_h;
+        pid_t pid_g = StartDriver(driver, args_g, {}, &err_g);
+        pid_t pid_h = StartDriver(driver, args_h, {}, &err_h);
+        ProgramResult rg = FinishDriver(pid_g, err_g), rh = FinishDriver(pid_h, err_h);
+        ASSERT_EQ(rg.stderr_text + rh.stderr_text, "") << "round " << round;
+        ASSERT_EQ(rg.status, 0) << "round " << round;
+        ASSERT_EQ(rh.status, 0) << "round " << round;
+        ASSERT_TRUE(read_file(target) == GameText(g, h, BODY)) << "round " << round;
+        ASSERT_EQ(StatOf(second).st_ino, StatOf(target).st_ino);
+    }
+    EXPECT_EQ(DirectoryEntries(work), std::vector<std::string>{"game.conf"});
+}
+
 TEST_F(PickSafetyTest, KilledPickLeavesTheWholeOldOrNewTextAndNothingBesideIt) {
     const size_t BODY = 40000; // several MiB
     std::string a = GameText("A", "X", BODY), b = GameText("B", "X", BODY);
@@ -114,6 +126,28 @@ TEST_F(PickSafetyTest, KilledPickLeavesTheWholeOldOrNewTextAndNothingBesideIt) {
     // The next pick removes what a kill may have left.
     ProgramResult result = Pick("B", "G");
     ExpectPicked(result, b);
+}
+
+// SIGTERM, SIGINT and SIGHUP wait until the file is whole again, also while a file with
+// a second hard link is rewritten in place, where a kill could leave a mix; and they leave
+// no new file beside it. The driver has an idle thread beside the one that picks, as the
+// window has, so that a signal may be handed to either.
+TEST_F(PickSafetyTest, EndingSignalsLeaveTheWholeOldOrNewTextAndNothingBesideIt) {
+    const size_t BODY = 40000; // several MiB
+    std::string a = GameText("A", "X", BODY), b = GameText("B", "X", BODY);
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "rewritten in place through a second hard link" : "replaced");
+        write_file(target, a);
+        std::string link = other + "/linked.conf";
+        if (linked) {
+            ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+        }
+        KillRounds(Args("picks", "B,A", "G"), a, b, {SIGTERM, SIGINT, SIGHUP}, 18);
+        if (linked) {
+            EXPECT_EQ(StatOf(link).st_ino, StatOf(target).st_ino);
+            unlink(link.c_str());
+        }
+    }
 }
 
 TEST_F(PickSafetyTest, TemporaryFileThatOthersControlIsNotUsed) {

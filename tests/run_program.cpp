@@ -25,6 +25,8 @@ static void start_child(const std::string &binary, const std::string &cwd,
     dup2(stderr_fd, 2);
     if (unprivileged && geteuid() == 0 && !become_nobody()) _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    // A program that hangs is ended, so that it fails its test rather than stop the suite.
+    alarm(60);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     std::vector<char *> argv;

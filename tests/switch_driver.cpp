@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +25,10 @@ static std::vector<std::string> split_at_commas(const std::string &list) {
         names.push_back(list.substr(start, comma - start));
     names.push_back(list.substr(start));
     return names;
+}
+
+static bool wrote(pick_result result) {
+    return result == pick_result::switched || result == pick_result::unchanged;
 }
 
 int main(int argc, char **argv) {
@@ -48,7 +53,10 @@ int main(int argc, char **argv) {
         EnableSetting(name, group);
     }
     if (action == "pick" || action == "picks") LoadConfig();
-    if (action == "pick" && PickChoice(group, name).result == pick_result::write_failed) status = 1;
+    if (action == "pick" && !wrote(PickChoice(group, name).result)) status = 1;
+    // The window's process has threads of the toolkit's beside the one that picks: a
+    // signal may be handed to any of them.
+    if (action == "picks") std::thread([] { pause(); }).detach();
     for (std::vector<std::string> names = split_at_commas(name); action == "picks";)
         for (const std::string &choice : names) PickChoice(group, choice.c_str());
     ClearCatalogue();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,36 @@ TEST_F(SwitcherFaultTest, TemporaryFileThatIsNoRegularFileOrIsTheTargetIsRefused
         EXPECT_EQ(result.stderr_text, "Unable to write to " + device + "\n");
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(read_file(target), BEFORE);
+    }
+}
+
+// The same refusal when the file turns into something else after the program started:
+// at the pick, which must not wait for a FIFO's writer or open a device.
+TEST_F(SwitcherFaultTest, GameFileThatIsNoRegularFileIsRefusedAtThePick) {
+    for (const char *kind : {"directory", "FIFO", "socket", "device"}) {
+        std::string what = kind;
+        SCOPED_TRACE(what);
+        unlink(target.c_str());
+        rmdir(target.c_str());
+        if (what == "directory") mkdir(target.c_str(), 0755);
+        if (what == "FIFO") mkfifo(target.c_str(), 0644);
+        if (what == "socket") {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            snprintf(address.sun_path, sizeof address.sun_path, "%s", target.c_str());
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            close(fd);
+        }
+        if (what == "device") symlink("/dev/zero", target.c_str());
+        mode_t kind_before = ModeOf(target) & S_IFMT;
+        Limits limits;
+        limits.seconds = 20;
+        ProgramResult result = Run("enable", limits);
+        EXPECT_EQ(result.stderr_text, "Unable to read from " + target + "\n");
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(ModeOf(target) & S_IFMT, kind_before);
+        EXPECT_EQ(DirectoryEntries(work), std::vector<std::string>{"game.conf"});
     }
 }
 

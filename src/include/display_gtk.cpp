@@ -409,7 +409,7 @@ static void store_outcome(group *G, const pick_outcome &outcome) {
 }
 
 // What a failed pick left, in words that tell the user what to do about it.
-static std::string failed_pick_text(const group *G) {
+static std::string failed_pick_text(const group *G, pick_result result) {
     std::string text;
     as_utf8(G->name, [&](const gchar *name) {
         const catagory *kept = GetGroupChoice(G->name, G->setting);
@@ -422,6 +422,8 @@ static std::string failed_pick_text(const group *G) {
                    ", and the window shows it.";
         });
     });
+    if (result == pick_result::kept_changing)
+        return text + " Another program kept writing it; pick again once it is done.";
     return text + " Make room on its disk or make it writable, then pick again.";
 }
 
@@ -434,8 +436,8 @@ void ClickButton(GtkWidget *w, catagory *CUR) {
     store_outcome(G, outcome);
     ShowSettings();
     // A refused pick has said why already, and the error area keeps it.
-    if (outcome.result == pick_result::write_failed)
-        ShowError(failed_pick_text(G));
+    if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
+        ShowError(failed_pick_text(G, outcome.result));
     else if (outcome.result != pick_result::refused)
         ClearErrors();
 }

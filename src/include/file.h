@@ -20,9 +20,9 @@ void LoadConfig();
 // The path that passes and picks write the game's file back to: where it was found.
 std::string GameFilePath();
 
-// Reads the header of the game's file at `path` into the catalogue, as LoadConfig does;
-// false, with nothing read, when the file cannot be opened.
-bool ReloadConfig(const char *path);
+// Reads the header of the open game file `fd`, from its start, into the catalogue, as
+// LoadConfig does; false, with nothing read, when it cannot be read.
+bool ReloadConfigFrom(int fd);
 
 // A group that the game reads in a broken state: several of its choices live, or none
 // while its set line names a choice that has blocks.
@@ -38,6 +38,8 @@ struct broken_group {
 // commented; else none. Returns the groups in a broken state. Ends the process when the
 // file cannot be read.
 std::vector<broken_group> ReadCurrentChoices();
+// The same from the open game file `fd`, read from its start.
+std::vector<broken_group> ReadCurrentChoicesFrom(int fd);
 
 // What a broken group means for the game, and what mends it, as one message line.
 std::string BrokenGroupText(const broken_group &broken);
@@ -75,11 +77,12 @@ void DisableSetting(char *name, char *group);
 
 // What a pick did to the game's file.
 enum class pick_result {
-    unchanged,    // the file named the choice already; nothing was written
-    switched,     // the file holds the new choice
-    write_failed, // the write-back failed and was reported; the file keeps its old text
-    refused,      // the new text would not leave the choice the group's one live choice;
-                  // reported, and the file keeps its old text
+    unchanged,     // the file named the choice already; nothing was written
+    switched,      // the file holds the new choice
+    write_failed,  // the write-back failed and was reported; the file keeps its old text
+    kept_changing, // another program kept changing the file; it was said and left alone
+    refused,       // the new text would not leave the choice the group's one live choice;
+                   // reported, and the file keeps its old text
 };
 
 struct pick_outcome {
@@ -91,7 +94,8 @@ struct pick_outcome {
 // The pick that the window and the command line make: the group's current choice, as the
 // file's header names it when the pick runs, is switched off and `choice` on, and the
 // group's set line names `choice`. Without a current choice of the group only `choice`
-// is switched on.
+// is switched on. When another program changes the file while the pick reads it, the pick
+// starts again from what that program left, a bounded number of times.
 pick_outcome PickChoice(const char *group, const char *choice);
 
 #endif

@@ -14,9 +14,9 @@ static bool is_kind_that_may_fix_modes(const struct statfs &fs) {
            type == NTFS3_MAGIC || type == NTFS_MAGIC;
 }
 
-bool may_fix_modes(const char *path) {
+bool may_fix_modes(int fd) {
     struct statfs fs;
-    return statfs(path, &fs) == 0 && is_kind_that_may_fix_modes(fs);
+    return fstatfs(fd, &fs) == 0 && is_kind_that_may_fix_modes(fs);
 }
 
 // The type alone does not tell: ntfs-3g with its "permissions" option, bindfs without a

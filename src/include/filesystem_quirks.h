@@ -12,9 +12,9 @@
 // nothing about who made it, and no other user can own a file.
 bool modes_are_fixed(int fd, const struct stat &st);
 
-// Whether the file at `path` lies on a kind of filesystem that can give every file one
-// owner and one mode; whether this one does shows only on a file of its own.
-bool may_fix_modes(const char *path);
+// Whether the open file or directory `fd` lies on a kind of filesystem that can give every
+// file one owner and one mode; whether this one does shows only on a file of its own.
+bool may_fix_modes(int fd);
 
 // Sets the size of the open file `fd`: true when the file ends with that size, also when
 // the filesystem refused to set the size it already had.

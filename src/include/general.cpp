@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "report.h"
@@ -111,4 +113,23 @@ bool write_all(int fd, const char *data, size_t size) {
         size -= n;
     }
     return true;
+}
+
+int open_regular_file(int directory, const char *path, bool *not_regular) {
+    if (not_regular) *not_regular = false;
+    auto refuse = [&] {
+        if (not_regular) *not_regular = true;
+        errno = EINVAL;
+        return -1;
+    };
+    // Looked at before it is opened, so that a device is never opened; looked at again
+    // once open, in case the name was given to something else in between.
+    struct stat st;
+    if (fstatat(directory, path, &st, 0) == 0 && !S_ISREG(st.st_mode)) return refuse();
+    unique_fd fd(openat(directory, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return -1;
+    int flags = fcntl(fd.fd, F_GETFL);
+    if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse();
+    if (flags < 0 || fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+    return fd.release();
 }

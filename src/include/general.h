@@ -65,6 +65,13 @@ ssize_t read_some(int fd, char *buffer, size_t size);
 // Writes all of `data`; false on any failure, a short write included.
 bool write_all(int fd, const char *data, size_t size);
 
+// Opens `path` (relative to the directory `directory`, or to the working directory when it
+// is AT_FDCWD) for reading, only when it is a regular file: a FIFO would wait for a writer
+// forever, a directory reads as nothing and a device is not to be opened at all. -1 when
+// it cannot be opened; `*not_regular`, when given, tells whether it exists as something
+// other than a regular file.
+int open_regular_file(int directory, const char *path, bool *not_regular = nullptr);
+
 // Cuts `string` where its first comment opener ("<!" with at least five characters from
 // there to the end) begins; returns the text after the opener's five characters, or the
 // empty terminator when there is no opener.

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "central.h"
@@ -139,19 +141,25 @@ void LoadConfig() {
     read_header(fp.get());
 }
 
-bool ReloadConfig(const char *path) {
-    FilePtr fp(fopen(path, "r"));
+// A stream of its own over the open file `fd`, from its start; null when it cannot be had.
+static FilePtr stream_from_start(int fd) {
+    int own = lseek(fd, 0, SEEK_SET) == 0 ? dup(fd) : -1;
+    FilePtr fp(own >= 0 ? fdopen(own, "r") : nullptr);
+    if (!fp && own >= 0) close(own);
+    return fp;
+}
+
+bool ReloadConfigFrom(int fd) {
+    FilePtr fp = stream_from_start(fd);
     if (!fp) return false;
     read_header(fp.get());
     return true;
 }
 
-std::unordered_map<std::string, std::string> read_settings() {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
     std::unordered_set<std::string> declared;
     std::unordered_map<std::string, std::string> settings;
-    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+    for_each_directive(fp, [&](char *keyword, char *rest) {
         if (strcmp(keyword, "groups") == 0) {
             for_each_word(rest, [&](char *word) { declared.insert(word); });
         } else if (strcmp(keyword, "set") == 0) {
@@ -163,11 +171,27 @@ std::unordered_map<std::string, std::string> read_settings() {
     return settings;
 }
 
-std::optional<std::string> read_setting(const char *group) {
-    auto settings = read_settings();
+std::unordered_map<std::string, std::string> read_settings(int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    return settings_in(fp.get());
+}
+
+static std::optional<std::string>
+setting_of(const char *group, const std::unordered_map<std::string, std::string> &settings) {
     auto found = settings.find(group);
     if (found == settings.end()) return std::nullopt;
     return found->second;
+}
+
+std::optional<std::string> read_setting(const char *group) {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
+    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    return setting_of(group, settings_in(fp.get()));
+}
+
+std::optional<std::string> read_setting(const char *group, int fd) {
+    return setting_of(group, read_settings(fd));
 }
 
 std::string GameFilePath() {

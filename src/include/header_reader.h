@@ -8,13 +8,16 @@
 #include <string>
 #include <unordered_map>
 
-// Each declared group's setting as the header reader would store it from the file as it
-// stands: the value of the group's last set line that follows the group's declaration.
-std::unordered_map<std::string, std::string> read_settings();
+// Each declared group's setting as the header reader would store it from the open game
+// file `fd`, read from its start: the value of the group's last set line that follows the
+// group's declaration.
+std::unordered_map<std::string, std::string> read_settings(int fd);
 
 // The group's setting as the header reader would store it from the file as it stands: the
 // value of the group's last set line that follows the group's declaration.
 std::optional<std::string> read_setting(const char *group);
+// The same, from the open game file `fd`, read from its start.
+std::optional<std::string> read_setting(const char *group, int fd);
 
 // What a scan of the header meets, with the numbers of the lines it comes from.
 struct header_listener {

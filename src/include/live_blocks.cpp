@@ -241,11 +241,10 @@ static void store_current(group &G, const std::optional<std::string> &current) {
     G.setting = nullptr;
 }
 
-std::vector<broken_group> ReadCurrentChoices() {
-    std::unordered_map<std::string, std::string> settings = read_settings();
-    std::string path = GameFilePath();
-    unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    std::optional<block_states> states = fd ? read_block_states(fd.fd) : std::nullopt;
+std::vector<broken_group> ReadCurrentChoicesFrom(int fd) {
+    std::unordered_map<std::string, std::string> settings = read_settings(fd);
+    std::optional<block_states> states;
+    if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
     if (!states) report_fatal("Unable to read from %s\n", CONFIG.config_file);
 
     auto choices = choices_by_group();
@@ -260,6 +259,12 @@ std::vector<broken_group> ReadCurrentChoices() {
         if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
     }
     return broken;
+}
+
+std::vector<broken_group> ReadCurrentChoices() {
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    return ReadCurrentChoicesFrom(fd.fd);
 }
 
 std::string BrokenGroupText(const broken_group &broken) {

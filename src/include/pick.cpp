@@ -10,20 +10,15 @@
 #include "central.h"
 #include "header_reader.h"
 #include "live_blocks.h"
+#include "outside_changes.h"
 #include "report.h"
 #include "switcher.h"
 
 static group_blocks group_blocks_in(const char *group, int fd) {
-    std::optional<group_blocks> blocks = read_group_blocks(group, fd);
+    std::optional<group_blocks> blocks;
+    if (lseek(fd, 0, SEEK_SET) == 0) blocks = read_group_blocks(group, fd);
     if (!blocks) report_fatal("Unable to read from %s\n", CONFIG.config_file);
     return *blocks;
-}
-
-static unique_fd open_game_file() {
-    std::string path = GameFilePath();
-    unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    return fd;
 }
 
 static pass_chain repair_chain(const char *group, const char *choice,
@@ -44,13 +39,19 @@ static pass_chain chain_for(const char *group, const char *choice, const group_b
     return {{{1, old, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
 }
 
-pick_outcome PickChoice(const char *group, const char *choice) {
+// One attempt, on the file as it stands; none when another program changed the file
+// before the attempt was done, so that the next one decides again from what it left.
+static std::optional<pick_outcome> pick_once(const char *group, const char *choice) {
     file_turn turn = take_turn(GameFilePath());
-    std::optional<std::string> set = read_setting(group);
-    group_blocks before = group_blocks_in(group, open_game_file().fd);
+    game_source source = open_source(turn);
+    if (!source.settled) return std::nullopt;
+    std::optional<std::string> set = read_setting(group, source.fd.fd);
+    group_blocks before = group_blocks_in(group, source.fd.fd);
     std::optional<std::string> current = current_choice(before.choices, before.states, set);
-    if (current == choice && consistent_with(before, current) && (!set || set == current))
-        return {pick_result::unchanged, current};
+    if (current == choice && consistent_with(before, current) && (!set || set == current)) {
+        if (!source_unchanged(source, turn)) return std::nullopt;
+        return pick_outcome{pick_result::unchanged, current};
+    }
 
     std::vector<std::string_view> others;
     for (std::string_view name : before.choices)
@@ -63,19 +64,44 @@ pick_outcome PickChoice(const char *group, const char *choice) {
         return consistent_with(*after, std::string(choice));
     };
     pass_chain chain = chain_for(group, choice, before, current, others);
-    pick_result result = rewrite(turn, chain, leaves_one_live_choice);
+    rewrite_result result = rewrite(turn, source, chain, leaves_one_live_choice);
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
-    if (result == pick_result::refused && chain.passes[0].repairs == nullptr) {
+    if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
         chain = repair_chain(group, choice, others);
-        result = rewrite(turn, chain, leaves_one_live_choice);
+        result = rewrite(turn, source, chain, leaves_one_live_choice);
     }
-    if (result == pick_result::refused)
+    switch (result) {
+    case rewrite_result::changed:
+        return std::nullopt;
+    case rewrite_result::write_failed:
+        return pick_outcome{pick_result::write_failed, current};
+    case rewrite_result::refused:
         report("Unable to switch %s to %s: the game file's blocks would not leave it the one "
                "live choice of the group. Run setup --check to find the fault.\n",
                group, choice);
-    if (result != pick_result::switched) return {result, current};
+        return pick_outcome{pick_result::refused, current};
+    case rewrite_result::written:
+        break;
+    }
     // Read back rather than assumed: a choice without blocks in a group without a set line
     // is not what the file says.
-    return {result, current_choice(after->choices, after->states, read_setting(group))};
+    return pick_outcome{pick_result::switched,
+                        current_choice(after->choices, after->states, read_setting(group))};
+}
+
+// What the game reads of the group now, for a pick that gave up on a changing file.
+static std::optional<std::string> current_choice_now(const char *group) {
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) return std::nullopt;
+    group_blocks blocks = group_blocks_in(group, fd.fd);
+    return current_choice(blocks.choices, blocks.states, read_setting(group, fd.fd));
+}
+
+pick_outcome PickChoice(const char *group, const char *choice) {
+    for (int attempt = 0;;) {
+        if (std::optional<pick_outcome> outcome = pick_once(group, choice)) return *outcome;
+        if (!another_attempt(attempt))
+            return {pick_result::kept_changing, current_choice_now(group)};
+    }
 }

@@ -17,29 +17,44 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ending_signals.h"
 #include "filesystem_quirks.h"
 
 // ---- names -----------------------------------------------------------------------------
 
-// The file that `target` finally names: links followed, so that they stay links. A
-// target that does not exist yet is created under its own name.
-static std::string resolve(const std::string &target) {
-    char resolved[PATH_MAX];
-    return realpath(target.c_str(), resolved) ? resolved : target;
-}
-
-static std::string directory_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// Finds the directory and name of the file that `target` finally names: links followed,
+// so that they stay links, one directory at a time, so that no path grows beyond what the
+// system takes. A target that does not exist yet is created under its own name.
+static void locate(std::string target, file_turn &turn) {
+    int at = AT_FDCWD;
+    unique_fd directory;
+    for (int hop = 0; hop < 40; ++hop) {
+        size_t slash = target.rfind('/');
+        std::string in = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : target.substr(0, slash);
+        std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+        directory = unique_fd(openat(at, in.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!directory) return;
+        at = directory.fd;
+        struct stat st;
+        char link[PATH_MAX];
+        ssize_t length = -1;
+        if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            length = readlinkat(at, name.c_str(), link, sizeof link);
+        if (length < 0) {
+            turn.directory = std::move(directory);
+            turn.name = name;
+            return;
+        }
+        target.assign(link, length);
+    }
 }
 
 // New files are hidden beside the target as ".NAME.new-" and six random letters.
 static const size_t SUFFIX_LENGTH = 6;
 
-static std::string hidden_prefix(const std::string &path) {
-    return "." + path.substr(path.rfind('/') + 1) + ".new-";
-}
+static std::string hidden_prefix(const std::string &name) { return "." + name + ".new-"; }
 
 static std::string random_suffix() {
     static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -57,21 +72,24 @@ static std::string random_suffix() {
     return suffix;
 }
 
-static std::string hidden_name(const std::string &path) {
-    return path.substr(0, path.rfind('/') + 1) + hidden_prefix(path) + random_suffix();
+static std::string hidden_name(const std::string &name) {
+    return hidden_prefix(name) + random_suffix();
 }
 
-// A named new file that is not in place yet, removed if the process ends before. A kill
-// cannot be caught: what it leaves is removed by the next run that holds the turn.
+// A named new file that is not in place yet, in the directory of the turn that holds it,
+// removed if the process ends before. A kill cannot be caught: what it leaves is removed
+// by the next run that holds the turn.
 static std::string UNFINISHED;
+static int UNFINISHED_DIRECTORY = -1;
 
 static void remove_unfinished() {
-    if (!UNFINISHED.empty()) unlink(UNFINISHED.c_str());
+    if (!UNFINISHED.empty()) unlinkat(UNFINISHED_DIRECTORY, UNFINISHED.c_str(), 0);
 }
 
-static void remember_unfinished(const std::string &name) {
+static void remember_unfinished(int directory, const std::string &name) {
     static bool registered = atexit(remove_unfinished) == 0;
     (void)registered;
+    UNFINISHED_DIRECTORY = directory;
     UNFINISHED = name;
 }
 
@@ -83,10 +101,10 @@ static bool is_leftover(std::string_view name, std::string_view prefix) {
 
 // Only the process holding the turn can be between creating a new file and putting it in
 // place, so any other new file of the target is what a killed run left behind.
-static void remove_leftovers(int directory, const std::string &path) {
+static void remove_leftovers(int directory, const std::string &name) {
     DIR *dir = fdopendir(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return;
-    std::string prefix = hidden_prefix(path);
+    std::string prefix = hidden_prefix(name);
     std::vector<std::string> leftovers;
     while (dirent *entry = readdir(dir))
         if (is_leftover(entry->d_name, prefix)) leftovers.push_back(entry->d_name);
@@ -99,17 +117,57 @@ static void remove_leftovers(int directory, const std::string &path) {
     }
 }
 
+static bool lock(int fd) {
+    int locked;
+    do locked = flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
+
+static bool same_file(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Other programs may lock the game file too, the game among them, maybe for as long as it
+// runs: the file's lock is waited for this long, far longer than any pick holds it, and
+// then the pick goes on under the directory's lock alone rather than hang.
+static const int FILE_LOCK_PATIENCE_MS = 20000;
+
+static bool lock_with_patience(int fd) {
+    for (int waited = 0; waited < FILE_LOCK_PATIENCE_MS; waited += 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        usleep(10000);
+    }
+    return false;
+}
+
+// The file's own lock, taken after the directory's. A pick through another name of the
+// file may have put a new file in place while this one waited: then the name leads
+// elsewhere, and the lock is taken on the file that bears it now.
+static void lock_file(file_turn &turn) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unique_fd file(open_regular_file(turn.directory.fd, turn.name.c_str()));
+        struct stat held, named;
+        if (!file || fstat(file.fd, &held) != 0 || !lock_with_patience(file.fd)) return;
+        if (fstatat(turn.directory.fd, turn.name.c_str(), &named, 0) == 0 &&
+            same_file(held, named)) {
+            turn.file_lock = std::move(file);
+            return;
+        }
+    }
+}
+
 file_turn take_turn(const std::string &target) {
     file_turn turn;
-    turn.path = resolve(target);
-    unique_fd directory(open(directory_of(turn.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory) return turn;
-    int locked;
-    do locked = flock(directory.fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) return turn;
-    turn.directory = std::move(directory);
-    remove_leftovers(turn.directory.fd, turn.path);
+    locate(target, turn);
+    if (!turn.directory) return turn;
+    unique_fd listing(openat(turn.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing && lock(listing.fd)) {
+        turn.directory_lock = std::move(listing);
+        remove_leftovers(turn.directory_lock.fd, turn.name);
+    }
+    lock_file(turn);
     return turn;
 }
 
@@ -129,11 +187,11 @@ static bool is_member_of(gid_t gid) {
 // user and one mode, a new file gets the old one's owner and group without being given
 // them: there the new file itself shows whether it can (take_identity), and a rewrite in
 // place, which such disks through FUSE handle worst, is left for when it cannot.
-static bool new_file_keeps_identity(const struct stat &old, const std::string &path) {
+static bool new_file_keeps_identity(const struct stat &old, const file_turn &turn) {
     bool root = geteuid() == 0;
     if (old.st_nlink != 1) return false;
     if (root || (old.st_uid == geteuid() && is_member_of(old.st_gid))) return true;
-    return may_fix_modes(path.c_str());
+    return may_fix_modes(turn.directory.fd);
 }
 
 // Reads a list or value whose size has to be asked first; false on failure.
@@ -161,15 +219,18 @@ static bool has_value(int fd, const char *name, const std::vector<char> &value) 
 
 // Extended attributes carry access control lists, labels and the user's own notes. One
 // that cannot be set is no reason to fail when the new file already has it, as a label
-// given by the system on creation.
-static bool copy_extended_attributes(const std::string &path, int fd) {
+// given by the system on creation. The old file's are read by name, through the
+// directory's descriptor, rather than through a descriptor of its own: on FAT through
+// FUSE, closing a second descriptor of a file spoils what the pick's own one reads.
+static bool copy_extended_attributes(const file_turn &turn, int fd) {
+    std::string old = "/proc/self/fd/" + std::to_string(turn.directory.fd) + "/" + turn.name;
     std::vector<char> names;
-    auto list = [&](char *b, size_t n) { return listxattr(path.c_str(), b, n); };
+    auto list = [&](char *b, size_t n) { return listxattr(old.c_str(), b, n); };
     if (!read_sized(list, names)) return errno == ENOTSUP;
     for (const char *name = names.data(); name < names.data() + names.size();
          name += strlen(name) + 1) {
         std::vector<char> value;
-        auto get = [&](char *b, size_t n) { return getxattr(path.c_str(), name, b, n); };
+        auto get = [&](char *b, size_t n) { return getxattr(old.c_str(), name, b, n); };
         if (!read_sized(get, value)) return false;
         if (fsetxattr(fd, name, value.data(), value.size(), 0) != 0 && !has_value(fd, name, value))
             return false;
@@ -189,12 +250,12 @@ static bool has_owner_and_mode_of(int fd, const struct stat &old) {
 // mounted for the user refuses both or ignores them (fusefat has neither, exfat-fuse
 // refuses a change of group alone, ntfs-3g accepts a mode and keeps its own), while its
 // every file already has the owner, group and mode that the old one has.
-static bool take_identity(int fd, const std::string &path, const struct stat &old) {
+static bool take_identity(int fd, const file_turn &turn, const struct stat &old) {
     uid_t owner = geteuid() == 0 ? old.st_uid : uid_t(-1);
     int ignored = fchown(fd, owner, old.st_gid);
     ignored = fchmod(fd, old.st_mode & 07777);
     (void)ignored;
-    return has_owner_and_mode_of(fd, old) && copy_extended_attributes(path, fd);
+    return has_owner_and_mode_of(fd, old) && copy_extended_attributes(turn, fd);
 }
 
 static bool is_private_group(const struct stat &st) {
@@ -221,16 +282,18 @@ static bool refuses_new_files(int error) {
 // The file that will take the target's place: unnamed where the filesystem allows, so
 // that nothing is left if the process ends before it is complete; else under a hidden
 // name beside the target. Returns 0, or the error.
-static int create_new_file(const std::string &path, mode_t mode, replacement &next) {
-    next.fd = unique_fd(open(directory_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+static int create_new_file(const file_turn &turn, mode_t mode, replacement &next) {
+    int directory = turn.directory.fd;
+    next.fd = unique_fd(openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (next.fd) return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = hidden_name(path);
-        next.fd = unique_fd(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        std::string name = hidden_name(turn.name);
+        next.fd = unique_fd(
+            openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (next.fd) {
             next.name = name;
-            remember_unfinished(name);
+            remember_unfinished(directory, name);
             return 0;
         }
         if (errno != EEXIST) return errno;
@@ -238,31 +301,37 @@ static int create_new_file(const std::string &path, mode_t mode, replacement &ne
     return EEXIST;
 }
 
-static void discard(replacement &next) {
+static void discard(replacement &next, int directory) {
     next.fd = unique_fd();
     if (next.name.empty()) return;
-    unlink(next.name.c_str());
+    unlinkat(directory, next.name.c_str(), 0);
     next.name.clear();
     UNFINISHED.clear();
 }
 
+void abandon_replacement(replacement &next, const file_turn &turn) {
+    discard(next, turn.directory.fd);
+}
+
 replacement prepare_replacement(const file_turn &turn) {
     replacement next;
+    if (!turn.directory) return next;
     struct stat old;
-    bool exists = stat(turn.path.c_str(), &old) == 0;
-    if (exists && faccessat(AT_FDCWD, turn.path.c_str(), W_OK, AT_EACCESS) != 0) return next;
+    const char *name = turn.name.c_str();
+    bool exists = fstatat(turn.directory.fd, name, &old, 0) == 0;
+    if (exists && faccessat(turn.directory.fd, name, W_OK, AT_EACCESS) != 0) return next;
     next.how = replacement::way::in_place;
-    if (exists && !new_file_keeps_identity(old, turn.path)) return next;
+    if (exists && !new_file_keeps_identity(old, turn)) return next;
 
     // A new file is private until it has the old one's owner and mode; a file that did
     // not exist gets the mode that the umask gives.
-    int error = create_new_file(turn.path, exists ? 0600 : 0666, next);
+    int error = create_new_file(turn, exists ? 0600 : 0666, next);
     if (error) {
         if (!exists || !refuses_new_files(error)) next.how = replacement::way::refused;
         return next;
     }
-    if (exists && !take_identity(next.fd.fd, turn.path, old)) {
-        discard(next);
+    if (exists && !take_identity(next.fd.fd, turn, old)) {
+        discard(next, turn.directory.fd);
         return next;
     }
     next.how = replacement::way::new_file;
@@ -290,22 +359,23 @@ static bool flush_to_disk(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
 
 // Makes the rename durable; the new text is already in place when this fails, so a
 // failure here is no reason to report the replacement as failed.
-static void flush_directory(const std::string &directory) {
-    unique_fd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+static void flush_directory(int directory) {
+    unique_fd dir(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) fsync(dir.fd);
 }
 
 // An unnamed file gets a hidden name for the moment before it takes the target's.
-static bool give_hidden_name(replacement &next, const std::string &path) {
+static bool give_hidden_name(replacement &next, const file_turn &turn) {
     std::string own = "/proc/self/fd/" + std::to_string(next.fd.fd);
+    int directory = turn.directory.fd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = hidden_name(path);
+        std::string name = hidden_name(turn.name);
         // Only a privileged process may link a descriptor itself; others go through /proc.
-        if (linkat(next.fd.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        if (linkat(next.fd.fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0 ||
             (errno != EEXIST &&
-             linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+             linkat(AT_FDCWD, own.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
             next.name = name;
-            remember_unfinished(name);
+            remember_unfinished(directory, name);
             return true;
         }
         if (errno != EEXIST) return false;
@@ -313,14 +383,62 @@ static bool give_hidden_name(replacement &next, const std::string &path) {
     return false;
 }
 
-static replace_result put_new_file_in_place(replacement &next, const std::string &path) {
+// Whether the target is still the file, with the text, that the pass read, and no other
+// program has opened it for writing since.
+static bool target_as_read(const replacement &next, const file_turn &turn) {
+    if (next.leased >= 0 && writer_arrived(next.leased)) return false;
+    return same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), next.expected);
+}
+
+static bool cannot_exchange(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Renames the new file over the target, unless another program changed the target since
+// the pass read it. Checking and then renaming would leave an instant in which another
+// program's save could be renamed in and then overwritten; so where the filesystem allows,
+// the two files swap names in one step, and what was swapped out is checked: if it is not
+// what the pass read, the swap is undone and the other program's save stays. A target
+// that did not exist must not have appeared meanwhile.
+static replace_result rename_over_target(replacement &next, const file_turn &turn, ino_t mine) {
+    int directory = turn.directory.fd;
+    const char *hidden = next.name.c_str(), *name = turn.name.c_str();
+    if (!target_as_read(next, turn)) return replace_result::changed;
+    if (!next.expected.exists) {
+        if (renameat2(directory, hidden, directory, name, RENAME_NOREPLACE) == 0)
+            return replace_result::replaced;
+        if (errno == EEXIST) return replace_result::changed;
+    } else if (renameat2(directory, hidden, directory, name, RENAME_EXCHANGE) == 0) {
+        // The hidden name now leads to the old file.
+        if (same_file_and_text(stamp_at(directory, hidden), next.expected) &&
+            !(next.leased >= 0 && writer_arrived(next.leased))) {
+            unlinkat(directory, hidden, 0);
+            return replace_result::replaced;
+        }
+        // Undone only while the target's name still leads to the new file: else a later
+        // save took its place, and the one swapped out is older than that.
+        struct stat named;
+        if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != mine ||
+            renameat2(directory, hidden, directory, name, RENAME_EXCHANGE) != 0)
+            unlinkat(directory, hidden, 0);
+        return replace_result::changed;
+    }
+    if (!cannot_exchange(errno)) return replace_result::cannot_write;
+    return renameat(directory, hidden, directory, name) == 0 ? replace_result::replaced
+                                                             : replace_result::cannot_write;
+}
+
+static replace_result put_new_file_in_place(replacement &next, const file_turn &turn) {
     if (next.failed || !flush_to_disk(next.fd.fd)) return replace_result::cannot_write;
-    if (next.name.empty() && !give_hidden_name(next, path)) return replace_result::cannot_write;
-    if (!close_checked(next.fd) || rename(next.name.c_str(), path.c_str()) != 0)
+    struct stat mine;
+    if (next.name.empty() && !give_hidden_name(next, turn)) return replace_result::cannot_write;
+    if (fstat(next.fd.fd, &mine) != 0 || !close_checked(next.fd))
         return replace_result::cannot_write;
+    replace_result result = rename_over_target(next, turn, mine.st_ino);
+    if (result != replace_result::replaced) return result;
     next.name.clear();
     UNFINISHED.clear();
-    flush_directory(directory_of(path));
+    flush_directory(turn.directory.fd);
     return replace_result::replaced;
 }
 
@@ -384,11 +502,19 @@ static bool reserve_room(int fd, int source, off_t old_size, off_t size) {
 }
 
 // For a file that a new one cannot stand in for: rewritten where it stands. Not atomic,
-// but with the room reserved first, a full disk leaves the old text whole.
-static replace_result rewrite_in_place(const std::string &path, int source, off_t size) {
-    unique_fd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+// but with the room reserved first, a full disk leaves the old text whole, and the signals
+// that ask to end wait until the whole new text is there. The pass's lease goes first, as
+// this process's own open for writing would wait for it; a program that opens the file
+// for writing in the instant between is not noticed.
+static replace_result rewrite_in_place(replacement &next, const file_turn &turn, int source,
+                                       off_t size) {
+    if (!target_as_read(next, turn)) return replace_result::changed;
+    if (next.leased >= 0) let_writers_in(next.leased);
+    unique_fd fd(openat(turn.directory.fd, turn.name.c_str(), O_WRONLY | O_CLOEXEC));
     struct stat st;
     if (!fd || fstat(fd.fd, &st) != 0) return replace_result::cannot_write;
+    if (!same_file_and_text(stamp_of(st), next.expected)) return replace_result::changed;
+    ending_signals_held held;
     if (!reserve_room(fd.fd, source, st.st_size, size)) return replace_result::cannot_write;
     replace_result copied = copy_range(source, fd.fd, 0, size);
     if (copied != replace_result::replaced) return copied;
@@ -404,13 +530,13 @@ replace_result finish_replacement(replacement &next, const file_turn &turn, int 
     case replacement::way::refused:
         return replace_result::cannot_write;
     case replacement::way::in_place:
-        return rewrite_in_place(turn.path, source, size);
+        return rewrite_in_place(next, turn, source, size);
     case replacement::way::new_file:
         break;
     }
-    replace_result result = put_new_file_in_place(next, turn.path);
-    if (result != replace_result::replaced) discard(next);
+    // From the moment the new file has a name until it is in place or gone.
+    ending_signals_held held;
+    replace_result result = put_new_file_in_place(next, turn);
+    if (result != replace_result::replaced) discard(next, turn.directory.fd);
     return result;
 }
-
-void abandon_replacement(replacement &next) { discard(next); }

@@ -9,15 +9,26 @@
 #include <sys/types.h>
 
 #include "general.h"
+#include "outside_changes.h"
 
-// This process's turn on a game file: an exclusive advisory lock on the directory that
-// holds the file, which a replacement never swaps out. `directory` stays closed when the
-// lock cannot be taken (the directory cannot be opened, or refuses locks): the caller
-// goes on without it.
+// This process's turn on a game file. The file is known by a descriptor of its directory
+// and its name there, links followed, so that no path is built that could grow beyond what
+// the system takes. Two exclusive advisory locks (flock) make picks take turns:
+// - on the directory: it covers the name, which a replacement gives to a new file, and a
+//   file that does not exist yet; every pick through this name waits here first, so it
+//   finds the name's file as the pick before it left it;
+// - on the file itself: it covers the file's other names, hard links in other
+//   directories, whose picks hold another directory's lock. Such a file is always
+//   rewritten in place (a new file would leave the other names on the old text), so its
+//   lock stays on the file that is rewritten. Should the name lead to another file once
+//   the lock is had (a new file put in place meanwhile), the lock is taken again on that.
+// A lock that cannot be taken (a directory that the user may not list, a filesystem
+// without locks) is gone without.
 struct file_turn {
-    std::string path; // the file that the target finally names, links followed
-    unique_fd directory;
-    bool held() const { return bool(directory); }
+    unique_fd directory;      // O_PATH; closed when the directory cannot be reached
+    std::string name;         // the file's name in it
+    unique_fd directory_lock; // the directory, locked
+    unique_fd file_lock;      // the file, locked; closed while it does not exist
 };
 
 // Waits for the turn on `target`. Also removes what earlier runs left beside it.
@@ -27,6 +38,7 @@ enum class replace_result {
     replaced,     // the target holds the new text
     cannot_write, // the target keeps its old text
     cannot_read,  // the source ended early or failed; the target keeps its old text
+    changed,      // another program changed the target since it was read; it keeps that
 };
 
 // Where the new text goes. Prepared before the text is written, so that the text goes
@@ -42,19 +54,23 @@ struct replacement {
     std::string name; // its name, while it has one and is not yet in place
     off_t written = 0;
     bool failed = false;
+    // The target as the pass read it (none when it did not exist): the new text takes its
+    // place only if it is still that file with that text.
+    file_stamp expected;
+    int leased = -1; // the pass's descriptor of the target when it holds a lease on it
 };
 
 replacement prepare_replacement(const file_turn &turn);
+
+// Removes the new file of a replacement that will not be finished.
+void abandon_replacement(replacement &next, const file_turn &turn);
 
 // Adds the next bytes of the new text to the new file; a failure is remembered, not fatal.
 void write_replacement(replacement &next, const char *data, size_t size);
 
 // Puts the new text in place: the new file, or else the `size` bytes of `source`, which
-// holds the whole new text.
+// holds the whole new text; unless the target is no longer what `next.expected` says.
 replace_result finish_replacement(replacement &next, const file_turn &turn, int source, off_t size);
-
-// Drops a new file that will not take the target's place.
-void abandon_replacement(replacement &next);
 
 // Whether only the file's owner may write to it. A group write bit counts as the owner's
 // when the group is the owner's own: the user's primary group, with no other members.

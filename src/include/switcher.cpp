@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "block_lines.h"
 #include "central.h"
+#include "ending_signals.h"
 #include "filesystem_quirks.h"
 #include "general.h"
 #include "report.h"
@@ -101,11 +103,6 @@ static void switch_line_through(pass_chain &chain, std::string_view line, std::s
 // input buffer grow to hold it whole.
 static const size_t CHUNK = 64 * 1024;
 
-static int open_to_read(const char *name) {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
-    return fd >= 0 ? fd : open(mangle_config(name).c_str(), O_RDONLY | O_CLOEXEC);
-}
-
 static bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -191,8 +188,11 @@ static void put_unchanged(temp_writer &wp, const char *data, size_t size) {
 }
 
 // The target's text as it is read: the unread lines lie in [begin, end) of `buffer`.
+// Reading stops early when another program opens the file for writing (`leased`: the
+// descriptor that holds the lease): it waits until this pass lets go of the file.
 struct line_reader {
     int fd;
+    int leased;
     std::vector<char> buffer = std::vector<char>(CHUNK);
     size_t begin = 0;
     size_t end = 0;
@@ -202,7 +202,7 @@ struct line_reader {
 // Moves the unfinished line to the front and reads more behind it; grows the buffer
 // when that line fills it. False at the end of the file.
 static bool read_more(line_reader &rp) {
-    if (rp.at_end) return false;
+    if (rp.at_end || (rp.leased >= 0 && writer_arrived(rp.leased))) return false;
     memmove(rp.buffer.data(), rp.buffer.data() + rp.begin, rp.end - rp.begin);
     rp.end -= rp.begin;
     rp.begin = 0;
@@ -265,8 +265,9 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
 
 // Rewrites the whole target into the temporary file and the replacement; returns the
 // number of bytes written.
-static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &next) {
-    line_reader rp{rp_fd};
+static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd,
+                         replacement &next) {
+    line_reader rp{source.fd.fd, source.leased ? source.fd.fd : -1};
     temp_writer wp{wp_fd, next, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
     while (read_more(rp)) switch_lines(chain, rp, wp);
@@ -280,6 +281,45 @@ static off_t switch_file(pass_chain &chain, int rp_fd, int wp_fd, replacement &n
     return wp.written;
 }
 
+// A file that the turn's name leads to is the source; where there is none, the file under
+// the plain name, else the one beside the program: its text goes to a new file.
+game_source open_source(const file_turn &turn) {
+    game_source source;
+    bool not_regular = false;
+    if (turn.directory)
+        source.fd =
+            unique_fd(open_regular_file(turn.directory.fd, turn.name.c_str(), &not_regular));
+    source.is_target = bool(source.fd);
+    if (!source.is_target && turn.directory)
+        source.target = stamp_at(turn.directory.fd, turn.name.c_str());
+    for (std::string path : {std::string(CONFIG.config_file), mangle_config(CONFIG.config_file)}) {
+        if (source.fd || not_regular) break;
+        source.path = path;
+        source.fd = unique_fd(open_regular_file(AT_FDCWD, path.c_str(), &not_regular));
+    }
+    struct stat st;
+    if (!source.fd || fstat(source.fd.fd, &st) != 0)
+        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    writers now = settle_writers(source.fd.fd, stamp_of(st));
+    source.settled = now != writers::busy;
+    source.leased = now == writers::held_off;
+    // Taken once the lease holds, so that no write slips in between unseen.
+    if (fstat(source.fd.fd, &st) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    source.stamp = stamp_of(st);
+    return source;
+}
+
+bool source_unchanged(const game_source &source, const file_turn &turn) {
+    struct stat st;
+    if (source.leased && writer_arrived(source.fd.fd)) return false;
+    if (fstat(source.fd.fd, &st) != 0 || !same_stamp(stamp_of(st), source.stamp)) return false;
+    if (source.is_target)
+        return same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), source.stamp);
+    return same_stamp(stamp_at(AT_FDCWD, source.path.c_str()), source.stamp) &&
+           (!turn.directory ||
+            same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), source.target));
+}
+
 // The new text is judged from the temporary file, through this pass's own descriptor.
 static bool accepted(const text_check &accept, int fd) {
     if (!accept) return true;
@@ -287,38 +327,58 @@ static bool accepted(const text_check &accept, int fd) {
     return accept(fd);
 }
 
-pick_result rewrite(const file_turn &turn, pass_chain &chain, const text_check &accept) {
-    unique_fd rp(open_to_read(CONFIG.config_file));
-    if (!rp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    unique_fd wp = open_temp_for_writing(rp.fd);
+rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+                       const text_check &accept) {
+    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
+        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    unique_fd wp = open_temp_for_writing(source.fd.fd);
     replacement next = prepare_replacement(turn);
-    off_t written = switch_file(chain, rp.fd, wp.fd, next);
+    // A new file that has a name from the start lies beside the target until it is in
+    // place: the signals that ask to end wait until then.
+    std::optional<ending_signals_held> held;
+    if (!next.name.empty()) held.emplace();
+    next.expected = source.is_target ? source.stamp : source.target;
+    next.leased = source.leased ? source.fd.fd : -1;
+    off_t written = switch_file(chain, source, wp.fd, next);
 
     // The rewrite in place reads the text back from the temporary file: through a
     // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
     unique_fd tp(dup(wp.fd));
     if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     if (!tp) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+    if (!source_unchanged(source, turn)) {
+        abandon_replacement(next, turn);
+        return rewrite_result::changed;
+    }
     if (!accepted(accept, tp.fd)) {
-        abandon_replacement(next);
-        return pick_result::refused;
+        abandon_replacement(next, turn);
+        return rewrite_result::refused;
     }
     switch (finish_replacement(next, turn, tp.fd, written)) {
     case replace_result::replaced:
-        return pick_result::switched;
+        return rewrite_result::written;
+    case replace_result::changed:
+        return rewrite_result::changed;
     case replace_result::cannot_write:
         report("Unable to write  to %s\n", CONFIG.config_file);
-        return pick_result::write_failed;
+        return rewrite_result::write_failed;
     case replace_result::cannot_read:
         report_fatal("Unable to read from %s\n", CONFIG.temp_file);
     }
-    return pick_result::write_failed;
+    return rewrite_result::write_failed;
+}
+
+// One attempt at a pass; false when another program changed the file meanwhile.
+static bool modify_once(int setting, char *name, char *group) {
+    file_turn turn = take_turn(GameFilePath());
+    game_source source = open_source(turn);
+    pass_chain chain{{{setting, name, group, 0}}, 1, {}, {}};
+    return source.settled && rewrite(turn, source, chain) != rewrite_result::changed;
 }
 
 void Modconfig(int setting, char *name, char *group) {
-    file_turn turn = take_turn(GameFilePath());
-    pass_chain chain{{{setting, name, group, 0}}, 1, {}, {}};
-    rewrite(turn, chain);
+    for (int attempt = 0; !modify_once(setting, name, group);)
+        if (!another_attempt(attempt)) return;
 }
 
 void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }

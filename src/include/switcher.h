@@ -6,6 +6,8 @@
 #include <string>
 
 #include "file.h"
+#include "general.h"
+#include "outside_changes.h"
 #include "replace.h"
 
 // The passes that one rewrite of the file makes: one, or a pick's two. Each pass turns a
@@ -18,14 +20,44 @@ struct pass_chain {
     std::string between; // a line as the first pass wrote it, for the second
 };
 
+// The game's file as one attempt of a pick or a pass reads it: one open file for the
+// pick's decision and for the pass, with its stamp from when the attempt began, so that a
+// change by another program in between is noticed.
+struct game_source {
+    unique_fd fd;
+    file_stamp stamp;
+    // The turn's file; else the file under the plain name or beside the program, whose text
+    // goes to a target that does not exist yet (or cannot be read). `target` is then the
+    // target's stamp when the attempt began, and `path` the name the source was opened by.
+    bool is_target = false;
+    file_stamp target;
+    std::string path;
+    bool leased = false;  // a lease makes other writers wait, and tells when one arrives
+    bool settled = false; // false when another program holds the file open for writing
+};
+
+// Opens the game's file for an attempt. A file that cannot be opened, or is not a regular
+// file, ends the process with a message.
+game_source open_source(const file_turn &turn);
+
+// Whether the source is still the file, with the text, that the attempt began with.
+bool source_unchanged(const game_source &source, const file_turn &turn);
+
+enum class rewrite_result {
+    written,      // the game's file holds the new text
+    write_failed, // the write-back failed and was reported; the file keeps its old text
+    changed,      // another program changed the file meanwhile; nothing was written
+    refused,      // the check refused the new text; nothing was written
+};
+
 // Whether a new text, open on `fd`, may take the game file's place.
 using text_check = std::function<bool(int fd)>;
 
 // One rewrite of the game's file by the chain of passes, made while holding the turn:
-// the game's file is read as it stands now, its new text goes to the temporary file and
-// takes the game's file's place in one step, unless `accept` refuses it. `switched` when
-// the game's file holds the new text; a failed write-back is reported and leaves the
-// whole old text, and so does a refusal, which `accept` reports.
-pick_result rewrite(const file_turn &turn, pass_chain &chain, const text_check &accept = nullptr);
+// the source is read from its start, its new text goes to the temporary file and takes
+// the game's file's place in one step, unless the file changed since the attempt began
+// or `accept` refuses the new text.
+rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+                       const text_check &accept = nullptr);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <string>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include "central.h"
 #include "display_gtk.h"
 #include "file.h"
+#include "general.h"
 #include "messages_gtk.h"
+#include "outside_changes.h"
 #include "report.h"
 
 // ---- swapping catalogues -------------------------------------------------------------
@@ -76,19 +79,54 @@ static void take_settings(const catalogue &read) {
 
 // ---- following the file --------------------------------------------------------------
 
+static guint PENDING = 0;
+static gboolean on_settled(gpointer);
+
+// Changes come in bursts (a rename, or an editor's writes): the header is read once the
+// burst has settled for a moment, which still shows the change well within a second.
+static const guint SETTLE_MS = 100;
+static const int RATE_LIMIT_MS = 200;
+
+static void follow_later() {
+    if (PENDING) g_source_remove(PENDING);
+    PENDING = g_timeout_add(SETTLE_MS, on_settled, nullptr);
+}
+
+enum class reading { done, unreadable, unsettled };
+
+// Reads the header of the file at `path` into the catalogue, and the current choices, as
+// a pick reads them: not while
+// another program has it open for writing, and again later if it changed during the read,
+// so that a file in the middle of a save is never shown.
+static reading read_settled(const std::string &path, std::vector<broken_group> &broken) {
+    unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
+    struct stat st;
+    if (!fd || fstat(fd.fd, &st) != 0) return reading::unreadable;
+    writers now = settle_writers(fd.fd, stamp_of(st));
+    if (now == writers::busy || fstat(fd.fd, &st) != 0) return reading::unsettled;
+    file_stamp before = stamp_of(st);
+    if (!ReloadConfigFrom(fd.fd)) return reading::unreadable;
+    broken = ReadCurrentChoicesFrom(fd.fd);
+    bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
+                 same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
+                 !(now == writers::held_off && writer_arrived(fd.fd));
+    return still ? reading::done : reading::unsettled;
+}
+
 // Reads the header and the current choices again. With the same groups and choices only the shown
 // choices follow it, so that the window's own writes change nothing on screen; otherwise the panel
 // is built anew, after its drop-downs, which point into the old catalogue, are gone.
 static void follow_file() {
     catalogue shown = take_catalogue();
-    std::string path = GameFilePath();
-    if (!ReloadConfig(path.c_str())) {
+    std::vector<broken_group> broken;
+    reading result = read_settled(GameFilePath(), broken);
+    if (result != reading::done) {
         ClearCatalogue();
         put_catalogue(shown);
+        if (result == reading::unsettled) return follow_later();
         report("Unable to read from %s\n", CONFIG.config_file);
         return;
     }
-    std::vector<broken_group> broken = ReadCurrentChoices();
     catalogue read = take_catalogue();
     put_catalogue(shown);
     if (same_panel(shown, read)) {
@@ -104,8 +142,6 @@ static void follow_file() {
     WarnAboutBrokenGroups(broken);
 }
 
-static guint PENDING = 0;
-
 static gboolean on_settled(gpointer) {
     PENDING = 0;
     // A message that ends the program is on screen, maybe in the middle of a pick: the
@@ -114,17 +150,11 @@ static gboolean on_settled(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-// Changes come in bursts (a rename, or an editor's writes): the header is read once the
-// burst has settled for a moment, which still shows the change well within a second.
-static const guint SETTLE_MS = 100;
-static const int RATE_LIMIT_MS = 200;
-
 static void on_file_event(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent event, gpointer) {
     if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
         event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT)
         return;
-    if (PENDING) g_source_remove(PENDING);
-    PENDING = g_timeout_add(SETTLE_MS, on_settled, nullptr);
+    follow_later();
 }
 
 // Without a watch the window still works; it only misses changes made elsewhere.

@@ -6,9 +6,11 @@ and key events. Usage: messages_test.py PATH_TO_SETUP"""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import gui_test
@@ -232,6 +234,22 @@ class EndingTest(MessageCase):
                 self.assertEqual(self.installation.read("game.conf"), GAME)
 
 
+    def test_game_file_that_is_no_regular_file_ends_after_the_dialog(self):
+        # A FIFO would have the program wait for a writer, before its window showed.
+        for kind, make in [("directory", os.mkdir), ("FIFO", os.mkfifo)]:
+            with self.subTest(kind=kind):
+                self.install(b"game.conf", {})
+                make(self.installation.path("game.conf"))
+                session = harness.Session(self.installation)
+                self.addCleanup(session.stop)
+                dialog = harness.wait_for_dialog(session)
+                self.assertEqual(harness.dialog_texts(session, dialog)[0],
+                                 "Unable to read from game.conf")
+                harness.dismiss_dialog(session, dialog)
+                self.assertEqual(session.wait_exit(), 255)
+                self.assertEqual(session.stderr_text(), "Unable to read from game.conf\n")
+
+
 def replace_by_rename(path, content):
     """Writes the file as another configurator would: a new file renamed over it."""
     with tempfile.NamedTemporaryFile(dir=os.path.dirname(path), delete=False) as new:
@@ -244,6 +262,22 @@ def rewrite_in_place(path, content):
     with open(path, "r+b") as old:
         old.write(content)
         old.truncate()
+
+
+# Rewrites the file in place with each of the texts in turn until it is ended, holding it
+# open all along, as a game that saves all the time would; it ends only between saves.
+KEEP_SAVING = """
+import signal, sys
+path, saves = sys.argv[1], [text.encode() for text in sys.argv[2:]]
+stop = []
+signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+with open(path, "r+b", buffering=0) as game:
+    while not stop:
+        for save in saves:
+            game.seek(0)
+            game.write(save)
+            game.truncate()
+"""
 
 
 class OutsideChangeTest(MessageCase):
@@ -279,6 +313,26 @@ class OutsideChangeTest(MessageCase):
         self.assertEqual(session.rows(), [[("Video", "top"), ("Sound", "on")]])
         self.assertEqual(session.stderr_text(), "")
 
+    def test_pick_in_a_file_that_keeps_changing_is_said_and_leaves_it_alone(self):
+        session = self.open_with({"game.conf": GAME})
+        path = self.installation.path("game.conf")
+        saves = [GAME + b"<!-- save %d -->\n" % n for n in range(2)]
+        # Another process, so that the saves go on while this one waits for the window.
+        writer = subprocess.Popen([sys.executable, "-c", KEEP_SAVING, path] +
+                                  [save.decode() for save in saves])
+        try:
+            session.pick("Video", 1)
+        finally:
+            writer.terminate()
+            writer.wait()
+        message = "The file game.conf keeps changing; it was left as it is"
+        self.assertEqual(session.stderr_text(), message + "\n")
+        self.assertEqual(harness.message_texts(session), [
+            message + '\nThe game file keeps "Low detail" for Video, and the window shows it. '
+            "Another program kept writing it; pick again once it is done."])
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+        self.assertEqual(self.installation.read("game.conf"), saves[1])
+
     def test_a_linked_game_file_is_followed_where_it_lies(self):
         target = self.install(b"game.conf", {"elsewhere/game.conf": GAME}).path(
             "elsewhere/game.conf")
@@ -294,6 +348,42 @@ class OutsideChangeTest(MessageCase):
                          ["Unable to read from game.conf"])
         self.assertEqual(session.stderr_text(), "Unable to read from game.conf\n")
         self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+
+
+class EndingSignalTest(MessageCase):
+    def test_signal_during_a_pick_ends_the_window_with_the_file_whole(self):
+        # A large file with a second hard link: the pick rewrites it in place, which takes
+        # long enough for each signal to come at a different moment of it.
+        filler = b"".join(b"<!-- a line of the game's own settings, %07d -->\n" % n
+                          for n in range(500000))
+        old, new = GAME + filler, VIDEO_HIGH + filler
+        for number, delay in [(signal.SIGTERM, 0), (signal.SIGINT, 0.01),
+                              (signal.SIGHUP, 0.03)]:
+            with self.subTest(signal=number.name):
+                session = self.open_with({"game.conf": old})
+                os.link(self.installation.path("game.conf"), self.installation.path("linked"))
+                before = sorted(os.listdir(self.installation.work))
+                temp = self.installation.path("game.temp")
+                baseline = len(session.visible_windows())
+                session.click(session.combo("Video"))
+                harness.wait_for("the popup", lambda: len(session.visible_windows()) > baseline)
+                harness.xdotool("key", "Home", "Down", "Return")
+                # The rewrite in place starts once the temporary file holds the new text;
+                # watched closely, for the signal to come during it.
+                deadline = time.monotonic() + harness.TIMEOUT
+                while not (os.path.exists(temp) and os.stat(temp).st_size >= len(new)):
+                    self.assertLess(time.monotonic(), deadline, "the new text was not written")
+                    time.sleep(0.001)
+                time.sleep(delay)
+                session.process.send_signal(number)
+                self.assertEqual(session.wait_exit(), -number)
+                content = self.installation.read("game.conf")
+                self.assertTrue(content == old or content == new,
+                                "a game file of %d bytes, neither text whole" % len(content))
+                # The temporary file is the pick's own; nothing else is left.
+                after = [name for name in sorted(os.listdir(self.installation.work))
+                         if name != "game.temp"]
+                self.assertEqual(after, before)
 
 
 SHARED_BECAUSE = (". The game file's blocks name only the choice, so a pick to or from %s in "
