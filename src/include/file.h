@@ -1,5 +1,6 @@
-// Readers of the configurator's settings file and of the game's configuration header,
-// and the switcher that rewrites the game's configuration file.
+// The game's files: the readers of the configurator's settings and of the game file's
+// header, what the game reads of the game file (each group's current choice) and the check
+// of its faults, the switcher that rewrites it, and the pick.
 #ifndef SETUP_FILE_H
 #define SETUP_FILE_H
 
