@@ -222,10 +222,14 @@ static std::optional<broken_group> broken_state(const group &G,
                                                 const std::vector<std::string_view> &choices,
                                                 const block_states &states,
                                                 const std::optional<std::string> &set) {
+    // A choice is live when the game reads all of its blocks: one that shares a live block
+    // with the choice in force, and has blocks of its own commented, is not.
     broken_group broken{G.name, {}, set};
     for (std::string_view choice : choices) {
         auto found = states.find(std::string(choice));
-        if (found != states.end() && found->second.any_live) broken.live.emplace_back(choice);
+        bool live = found != states.end() && found->second.all_live;
+        if (live && std::find(broken.live.begin(), broken.live.end(), choice) == broken.live.end())
+            broken.live.emplace_back(choice);
     }
     if (broken.live.size() > 1) return broken;
     if (!broken.live.empty() || !set) return std::nullopt;

@@ -370,6 +370,10 @@ class ExampleTest(WindowCase):
             [("Resolution", "800 x 600"), ("Detail", "Medium detail"),
              ("Textures", "Compressed textures")],
             [("Sound", "Stereo speakers"), ("Controls", "Keyboard and mouse")]])
+        # Blocks shared with the choice in force leave the other choices of the group as
+        # they are: nothing is broken, and nothing is said.
+        self.assertEqual(harness.message_texts(self.session), [])
+        self.assertEqual(self.session.stderr_text(), "")
 
     def test_pick_switches_the_blocks_and_a_block_shared_with_the_new_choice_stays_live(self):
         self.session.pick("Sound", 2)
