@@ -276,4 +276,20 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
     }
 }
 
+// The catalogue in memory may be older than the file: read while another program was
+// half-way through writing it, say. The group's choices come from the file the pick reads.
+TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
+    const std::string a_live = "<!-- #A -->\na\n<!-- #end -->\n";
+    const std::string b_off = "<!-- #B\nb\n#end -->\n";
+    write_file(target, "#groups G\n");
+    LoadConfig();
+    write_file(target, "#groups G\n#cat G A B\n#set G A\n" + a_live + b_off);
+    pick_outcome outcome = PickChoice("G", "B");
+    EXPECT_EQ(outcome.result, pick_result::switched);
+    EXPECT_EQ(outcome.setting, "B");
+    EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
+                                 "<!-- #B -->\nb\n<!-- #end -->\n");
+    ClearCatalogue();
+}
+
 } // namespace

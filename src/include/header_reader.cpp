@@ -1,6 +1,7 @@
 // The header of the game's file: its groups, their choices, descriptions and settings.
 #include "header_reader.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -142,10 +143,34 @@ void LoadConfig() {
 }
 
 // A stream of its own over the open file `fd`, from its start; null when it cannot be had.
+// Where a stream over a descriptor of the caller's has got to.
+struct read_position {
+    int fd;
+    off_t at;
+};
+
+static ssize_t read_on(void *position, char *buffer, size_t size) {
+    auto *where = static_cast<read_position *>(position);
+    ssize_t n;
+    do n = pread(where->fd, buffer, size, where->at);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) where->at += n;
+    return n;
+}
+
+static int forget_position(void *position) {
+    delete static_cast<read_position *>(position);
+    return 0;
+}
+
+// The stream reads at offsets of its own and leaves the descriptor open: a second
+// descriptor of the file, closed afterwards, would spoil what the first one reads on FAT
+// through FUSE.
 static FilePtr stream_from_start(int fd) {
-    int own = lseek(fd, 0, SEEK_SET) == 0 ? dup(fd) : -1;
-    FilePtr fp(own >= 0 ? fdopen(own, "r") : nullptr);
-    if (!fp && own >= 0) close(own);
+    cookie_io_functions_t io = {read_on, nullptr, nullptr, forget_position};
+    auto *position = new read_position{fd, 0};
+    FilePtr fp(fopencookie(position, "r", io));
+    if (!fp) delete position;
     return fp;
 }
 
@@ -192,6 +217,18 @@ std::optional<std::string> read_setting(const char *group) {
 
 std::optional<std::string> read_setting(const char *group, int fd) {
     return setting_of(group, read_settings(fd));
+}
+
+std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) return std::nullopt;
+    std::vector<std::string> choices;
+    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+        char *listed = strcmp(keyword, "cat") == 0 ? next_parm(rest) : nullptr;
+        if (!listed || strcmp(rest, group) != 0) return;
+        for_each_word(listed, [&](char *word) { choices.emplace_back(word); });
+    });
+    return choices;
 }
 
 std::string GameFilePath() {

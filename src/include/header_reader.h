@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // Each declared group's setting as the header reader would store it from the open game
 // file `fd`, read from its start: the value of the group's last set line that follows the
@@ -18,6 +19,10 @@ std::unordered_map<std::string, std::string> read_settings(int fd);
 std::optional<std::string> read_setting(const char *group);
 // The same, from the open game file `fd`, read from its start.
 std::optional<std::string> read_setting(const char *group, int fd);
+
+// The group's choices as the header of the open game file `fd`, read from its start, gives
+// them, in order; none when it cannot be read.
+std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd);
 
 // What a scan of the header meets, with the numbers of the lines it comes from.
 struct header_listener {

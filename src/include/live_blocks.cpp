@@ -27,15 +27,6 @@ static bool inside_comment_after(std::string_view line, bool inside) {
     }
 }
 
-// The scan's state between lines.
-struct block_scan {
-    const block_listener &listener;
-    std::string cut;
-    long line = 0;
-    bool in_comment = false;
-    std::vector<long> open; // opening lines since the last "#end"
-};
-
 static void scan_line(block_scan &scan, std::string_view text) {
     ++scan.line;
     scan.in_comment = inside_comment_after(text, scan.in_comment);
@@ -95,24 +86,37 @@ static const char *scan_lines(block_scan &scan, const char *begin, const char *e
     }
 }
 
-bool scan_blocks(int fd, const block_listener &listener) {
-    block_scan scan{listener, {}, 0, false, {}};
-    std::vector<char> buffer(64 * 1024);
-    size_t held = 0;
-    for (;;) {
-        if (held == buffer.size()) buffer.resize(buffer.size() * 2);
-        ssize_t n = read_some(fd, buffer.data() + held, buffer.size() - held);
-        if (n < 0) return false;
-        if (n == 0) break;
-        held += n;
-        const char *rest = scan_lines(scan, buffer.data(), buffer.data() + held);
-        held = buffer.data() + held - rest;
-        memmove(buffer.data(), rest, held);
+void feed_blocks(block_scan &scan, const char *data, size_t size) {
+    const char *end = data + size;
+    // The line left unfinished by the last piece is finished by this one.
+    if (!scan.held.empty()) {
+        auto nl = static_cast<const char *>(memchr(data, '\n', size));
+        scan.held.append(data, nl ? nl : end);
+        if (!nl) return;
+        scan_line(scan, scan.held);
+        scan.held.clear();
+        data = nl + 1;
     }
+    const char *rest = scan_lines(scan, data, end);
+    scan.held.assign(rest, end);
+}
+
+void finish_blocks(block_scan &scan) {
     // A last line without a line end is a line all the same.
-    if (held > 0) scan_line(scan, std::string_view(buffer.data(), held));
-    if (listener.unclosed)
-        for (long line : scan.open) listener.unclosed(line);
+    if (!scan.held.empty()) scan_line(scan, scan.held);
+    scan.held.clear();
+    if (scan.listener.unclosed)
+        for (long line : scan.open) scan.listener.unclosed(line);
+}
+
+bool scan_blocks(int fd, const block_listener &listener) {
+    block_scan scan(listener);
+    std::vector<char> buffer(64 * 1024);
+    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) return false;
+        feed_blocks(scan, buffer.data(), n);
+    }
+    finish_blocks(scan);
     return true;
 }
 
@@ -132,21 +136,21 @@ std::optional<block_states> read_block_states(int fd) {
     return states;
 }
 
-std::optional<std::string> current_choice(const std::vector<std::string_view> &choices,
+std::optional<std::string> current_choice(const std::vector<std::string> &choices,
                                           const block_states &states,
                                           const std::optional<std::string> &set) {
     std::optional<std::string> live;
     int all_live = 0;
-    for (std::string_view choice : choices) {
-        auto found = states.find(std::string(choice));
+    for (const std::string &choice : choices) {
+        auto found = states.find(choice);
         if (found == states.end() || !found->second.all_live) continue;
         ++all_live;
-        live = std::string(choice);
+        live = choice;
     }
     if (all_live == 1) return live;
     // A choice whose blocks the game reads only in part, or not at all, is not in force,
     // whatever the set line says.
-    for (std::string_view choice : choices) {
+    for (const std::string &choice : choices) {
         if (!set || *set != choice) continue;
         auto found = states.find(*set);
         if (found == states.end() || found->second.all_live) return set;
@@ -154,21 +158,13 @@ std::optional<std::string> current_choice(const std::vector<std::string_view> &c
     return std::nullopt;
 }
 
-static std::vector<std::string_view> choices_of(const char *group) {
-    std::vector<std::string_view> choices;
-    for (catagory *C = &CATS; C; C = C->next)
-        if (C->name && strcmp(C->group, group) == 0) choices.push_back(C->name);
-    return choices;
-}
-
-static bool scan_group(int fd, group_blocks &blocks) {
+group_scan::group_scan(std::vector<std::string> choices)
+    : blocks{std::move(choices), {}, false, {}, {}}, states(blocks.choices.size()),
+      named(blocks.choices.size()), scan(listener) {
     size_t count = blocks.choices.size();
     blocks.in_every_live.assign(count, true);
     blocks.in_a_commented.assign(count, false);
-    std::vector<choice_blocks> states(count);
-    std::vector<bool> named(count);
-    block_listener listener;
-    listener.opened = [&](long, const line_parts &opening, bool live) {
+    listener.opened = [this, count](long, const line_parts &opening, bool live) {
         named.assign(count, false);
         bool any = false;
         any_block_name(opening, [&](std::string_view name) {
@@ -188,10 +184,17 @@ static bool scan_group(int fd, group_blocks &blocks) {
             if (!live && named[i]) blocks.in_a_commented[i] = true;
         }
     };
-    if (!scan_blocks(fd, listener)) return false;
-    for (size_t i = 0; i < count; ++i)
-        if (states[i].any) blocks.states[std::string(blocks.choices[i])] = states[i];
-    return true;
+}
+
+void feed_group(group_scan &scan, const char *data, size_t size) {
+    feed_blocks(scan.scan, data, size);
+}
+
+group_blocks finish_group(group_scan &scan) {
+    finish_blocks(scan.scan);
+    for (size_t i = 0; i < scan.states.size(); ++i)
+        if (scan.states[i].any) scan.blocks.states[scan.blocks.choices[i]] = scan.states[i];
+    return scan.blocks;
 }
 
 bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice) {
@@ -204,29 +207,35 @@ bool consistent_with(const group_blocks &blocks, const std::optional<std::string
 }
 
 std::optional<group_blocks> read_group_blocks(const char *group, int fd) {
-    group_blocks blocks{choices_of(group), {}, false, {}, {}};
-    if (!scan_group(fd, blocks)) return std::nullopt;
-    return blocks;
+    std::optional<std::vector<std::string>> choices = read_choices_of(group, fd);
+    if (!choices || lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+    group_scan scan(std::move(*choices));
+    std::vector<char> buffer(64 * 1024);
+    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) return std::nullopt;
+        feed_group(scan, buffer.data(), n);
+    }
+    return finish_group(scan);
 }
 
 // Each group's choices in list order. One walk serves every group: a walk per group would
 // make a large header cost its square.
-static std::unordered_map<std::string_view, std::vector<std::string_view>> choices_by_group() {
-    std::unordered_map<std::string_view, std::vector<std::string_view>> choices;
+static std::unordered_map<std::string_view, std::vector<std::string>> choices_by_group() {
+    std::unordered_map<std::string_view, std::vector<std::string>> choices;
     for (catagory *C = &CATS; C; C = C->next)
         if (C->name) choices[C->group].push_back(C->name);
     return choices;
 }
 
 static std::optional<broken_group> broken_state(const group &G,
-                                                const std::vector<std::string_view> &choices,
+                                                const std::vector<std::string> &choices,
                                                 const block_states &states,
                                                 const std::optional<std::string> &set) {
     // A choice is live when the game reads all of its blocks: one that shares a live block
     // with the choice in force, and has blocks of its own commented, is not.
     broken_group broken{G.name, {}, set};
-    for (std::string_view choice : choices) {
-        auto found = states.find(std::string(choice));
+    for (const std::string &choice : choices) {
+        auto found = states.find(choice);
         bool live = found != states.end() && found->second.all_live;
         if (live && std::find(broken.live.begin(), broken.live.end(), choice) == broken.live.end())
             broken.live.emplace_back(choice);
@@ -258,7 +267,7 @@ std::vector<broken_group> ReadCurrentChoicesFrom(int fd) {
         std::optional<std::string> set;
         auto found = settings.find(G->name);
         if (found != settings.end()) set = found->second;
-        const std::vector<std::string_view> &own = choices[G->name];
+        const std::vector<std::string> &own = choices[G->name];
         store_current(*G, current_choice(own, *states, set));
         if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
     }

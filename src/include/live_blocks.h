@@ -28,6 +28,21 @@ struct block_listener {
     bool numbered = false;
 };
 
+// A scan fed its text in pieces, as a rewrite writes it.
+struct block_scan {
+    const block_listener &listener;
+    std::string cut;
+    long line = 0;
+    bool in_comment = false;
+    std::vector<long> open; // opening lines since the last "#end"
+    std::string held;       // the unfinished last line
+    explicit block_scan(const block_listener &calls) : listener(calls) {}
+};
+
+void feed_blocks(block_scan &scan, const char *data, size_t size);
+// The end of the text: its last line, also without a line end, and the unclosed blocks.
+void finish_blocks(block_scan &scan);
+
 // Scans the file open on `fd` from its current offset to its end; false when it cannot
 // be read.
 bool scan_blocks(int fd, const block_listener &listener);
@@ -48,23 +63,39 @@ std::optional<block_states> read_block_states(int fd);
 // The group's current choice among `choices`: the one whose blocks are all live, when
 // exactly one is; else `set`, the choice that the group's set line names, when it is one
 // of them and none of its blocks is commented; else none.
-std::optional<std::string> current_choice(const std::vector<std::string_view> &choices,
+std::optional<std::string> current_choice(const std::vector<std::string> &choices,
                                           const block_states &states,
                                           const std::optional<std::string> &set);
 
 // How the blocks that name choices of one group stand.
 struct group_blocks {
-    std::vector<std::string_view> choices; // the group's choices, in list order
-    block_states states;                   // for each of them
-    bool any_live = false;                 // some block of the group is live
+    std::vector<std::string> choices; // the group's choices, in list order
+    block_states states;              // for each of them
+    bool any_live = false;            // some block of the group is live
     // For each choice: whether every live block of the group names it, and whether some
     // commented block names it.
     std::vector<bool> in_every_live;
     std::vector<bool> in_a_commented;
 };
 
-// Scans the file open on `fd` for the blocks that name choices of `group`, as the
-// catalogue lists them; none when the file cannot be read.
+// How the blocks of the group with `choices` stand in a text fed in pieces.
+struct group_scan {
+    group_blocks blocks;
+    std::vector<choice_blocks> states;
+    std::vector<bool> named;
+    block_listener listener;
+    block_scan scan;
+    explicit group_scan(std::vector<std::string> choices);
+    group_scan(const group_scan &) = delete;
+    group_scan &operator=(const group_scan &) = delete;
+};
+
+void feed_group(group_scan &scan, const char *data, size_t size);
+group_blocks finish_group(group_scan &scan);
+
+// Scans the file open on `fd`, from its start, for the blocks that name choices of `group`,
+// as the file's own header lists them, not the catalogue read earlier, which the file may
+// have left behind; none when the file cannot be read.
 std::optional<group_blocks> read_group_blocks(const char *group, int fd);
 
 // Whether every block that names a choice of the group is live exactly when it names

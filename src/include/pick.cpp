@@ -15,8 +15,7 @@
 #include "switcher.h"
 
 static group_blocks group_blocks_in(const char *group, int fd) {
-    std::optional<group_blocks> blocks;
-    if (lseek(fd, 0, SEEK_SET) == 0) blocks = read_group_blocks(group, fd);
+    std::optional<group_blocks> blocks = read_group_blocks(group, fd);
     if (!blocks) report_fatal("Unable to read from %s\n", CONFIG.config_file);
     return *blocks;
 }
@@ -33,8 +32,7 @@ static pass_chain chain_for(const char *group, const char *choice, const group_b
                             const std::optional<std::string> &current,
                             const std::vector<std::string_view> &others) {
     if (!consistent_with(blocks, current)) return repair_chain(group, choice, others);
-    const char *old =
-        current && *current != choice ? GetGroupChoice(group, current->c_str())->name : nullptr;
+    const char *old = current && *current != choice ? current->c_str() : nullptr;
     if (!old) return {{{2, choice, group, 0}}, 1, {}, {}};
     return {{{1, old, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
 }
@@ -56,20 +54,25 @@ static std::optional<pick_outcome> pick_once(const char *group, const char *choi
     std::vector<std::string_view> others;
     for (std::string_view name : before.choices)
         if (name != choice) others.push_back(name);
-    // The new text must leave the picked choice the one live choice of its group; `after`
-    // keeps how it stands.
+    // The new text must leave the picked choice the one live choice of its group. It is
+    // watched as it is written, so that no second read is needed; `after` keeps how it stands.
     std::optional<group_blocks> after;
-    auto leaves_one_live_choice = [&](int fd) {
-        after = group_blocks_in(group, fd);
-        return consistent_with(*after, std::string(choice));
+    auto try_chain = [&](pass_chain &chain) {
+        group_scan watch(before.choices);
+        text_check check{[&](const char *data, size_t size) { feed_group(watch, data, size); },
+                         [&] {
+                             after = finish_group(watch);
+                             return consistent_with(*after, std::string(choice));
+                         }};
+        return rewrite(turn, source, chain, &check);
     };
     pass_chain chain = chain_for(group, choice, before, current, others);
-    rewrite_result result = rewrite(turn, source, chain, leaves_one_live_choice);
+    rewrite_result result = try_chain(chain);
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
     if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
         chain = repair_chain(group, choice, others);
-        result = rewrite(turn, source, chain, leaves_one_live_choice);
+        result = try_chain(chain);
     }
     switch (result) {
     case rewrite_result::changed:

@@ -157,6 +157,7 @@ static unique_fd open_temp_for_writing(int game_fd) {
 struct temp_writer {
     int fd;
     replacement &next;
+    text_check *check; // sees the text as it goes out, where there is one
     std::string pending;
     off_t written = 0;
 };
@@ -164,6 +165,7 @@ struct temp_writer {
 static void write_out(temp_writer &wp, const char *data, size_t size) {
     if (!write_all(wp.fd, data, size)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     write_replacement(wp.next, data, size);
+    if (wp.check) wp.check->feed(data, size);
     wp.written += size;
 }
 
@@ -265,10 +267,10 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
 
 // Rewrites the whole target into the temporary file and the replacement; returns the
 // number of bytes written.
-static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd,
-                         replacement &next) {
+static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd, replacement &next,
+                         text_check *check) {
     line_reader rp{source.fd.fd, source.leased ? source.fd.fd : -1};
-    temp_writer wp{wp_fd, next, {}, 0};
+    temp_writer wp{wp_fd, next, check, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
     while (read_more(rp)) switch_lines(chain, rp, wp);
     // A last line without a line end gets one.
@@ -320,15 +322,8 @@ bool source_unchanged(const game_source &source, const file_turn &turn) {
             same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), source.target));
 }
 
-// The new text is judged from the temporary file, through this pass's own descriptor.
-static bool accepted(const text_check &accept, int fd) {
-    if (!accept) return true;
-    if (lseek(fd, 0, SEEK_SET) != 0) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
-    return accept(fd);
-}
-
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
-                       const text_check &accept) {
+                       text_check *check) {
     if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
         report_fatal("Unable to read from %s\n", CONFIG.config_file);
     unique_fd wp = open_temp_for_writing(source.fd.fd);
@@ -339,7 +334,7 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     if (!next.name.empty()) held.emplace();
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
-    off_t written = switch_file(chain, source, wp.fd, next);
+    off_t written = switch_file(chain, source, wp.fd, next, check);
 
     // The rewrite in place reads the text back from the temporary file: through a
     // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
@@ -350,7 +345,7 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
         abandon_replacement(next, turn);
         return rewrite_result::changed;
     }
-    if (!accepted(accept, tp.fd)) {
+    if (check && !check->accept()) {
         abandon_replacement(next, turn);
         return rewrite_result::refused;
     }

@@ -50,14 +50,18 @@ enum class rewrite_result {
     refused,      // the check refused the new text; nothing was written
 };
 
-// Whether a new text, open on `fd`, may take the game file's place.
-using text_check = std::function<bool(int fd)>;
+// What watches a rewrite's new text as it is written, and then says whether it may take
+// the game file's place.
+struct text_check {
+    std::function<void(const char *data, size_t size)> feed;
+    std::function<bool()> accept;
+};
 
 // One rewrite of the game's file by the chain of passes, made while holding the turn:
 // the source is read from its start, its new text goes to the temporary file and takes
 // the game's file's place in one step, unless the file changed since the attempt began
-// or `accept` refuses the new text.
+// or `check` refuses the new text.
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
-                       const text_check &accept = nullptr);
+                       text_check *check = nullptr);
 
 #endif
