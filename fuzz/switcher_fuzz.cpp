@@ -184,9 +184,11 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     if (GetSetting(group)) set = GetSetting(group);
     std::optional<std::string> current = current_choice(before.choices, before.states, set);
     if (!consistent_with(before, current)) return std::nullopt;
-    if (current == request.name && (!set || set == current)) return std::string(file);
+    // The program takes names as C strings: a NUL ends them.
+    const std::string name = request.name.c_str();
+    if (current == name && (!set || set == current)) return std::string(file);
     std::string on = run_pass(2, request, file);
-    if (!current || current == request.name) return on;
+    if (!current || current == name) return on;
     return run_pass(2, request, run_pass(1, {1, *current, request.group}, file));
 }
 
@@ -197,16 +199,17 @@ static void check_pick(const pass_request &request, std::string_view file) {
     write_input(CONFIG.config_file, file);
     LoadConfig();
     std::optional<std::string> expected = expected_pick(request, file);
-    pick_outcome outcome = PickChoice(request.group.c_str(), request.name.c_str());
+    const std::string name = request.name.c_str();
+    pick_outcome outcome = PickChoice(request.group.c_str(), name.c_str());
     std::string after = read_whole(CONFIG.config_file);
     if (outcome.result == pick_result::refused) {
         require(after == file, "a refused pick writes nothing");
     } else {
-        require(consistent_with(blocks_of(request.group.c_str()), request.name),
+        require(consistent_with(blocks_of(request.group.c_str()), name),
                 "a pick leaves the picked choice the one live choice of its group");
         if (expected && after != *expected) {
             write_input(CONFIG.config_file, *expected);
-            require(!consistent_with(blocks_of(request.group.c_str()), request.name),
+            require(!consistent_with(blocks_of(request.group.c_str()), name),
                     "a pick on an agreeing group writes both passes' text, unless that text "
                     "would not leave the choice the one live choice");
         }
