@@ -119,7 +119,7 @@ static std::vector<block_fact> read_blocks(const header_facts &facts, std::vecto
         faults.push_back({line, "block not closed by #end before the end of the file"});
     };
     std::string path = GameFilePath();
-    unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     if (!fd || !scan_blocks(fd.fd, listener))
         report_fatal("Unable to read from %s\n", CONFIG.config_file);
     return blocks;
