@@ -143,10 +143,7 @@ static void check_live_choices(const std::string &group, const header_facts &fac
         for (const std::string &choice : choices) {
             if (!names(block, choice)) continue;
             mine = true;
-            choice_blocks &state = states[choice];
-            state.any = true;
-            state.any_live |= block.live;
-            state.all_live &= block.live;
+            states[choice].count(block.live);
         }
         if (mine) own.push_back(&block);
     }

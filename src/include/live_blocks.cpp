@@ -109,13 +109,21 @@ void finish_blocks(block_scan &scan) {
         for (long line : scan.open) scan.listener.unclosed(line);
 }
 
-bool scan_blocks(int fd, const block_listener &listener) {
-    block_scan scan(listener);
+// Hands the file open on `fd`, from its current offset on, to `feed` in pieces; false
+// when it cannot be read.
+template <typename Feed> static bool read_in_pieces(int fd, Feed feed) {
     std::vector<char> buffer(64 * 1024);
     for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
         if (n < 0) return false;
-        feed_blocks(scan, buffer.data(), n);
+        feed(buffer.data(), n);
     }
+    return true;
+}
+
+bool scan_blocks(int fd, const block_listener &listener) {
+    block_scan scan(listener);
+    if (!read_in_pieces(fd, [&](const char *data, size_t size) { feed_blocks(scan, data, size); }))
+        return false;
     finish_blocks(scan);
     return true;
 }
@@ -125,10 +133,7 @@ std::optional<block_states> read_block_states(int fd) {
     block_listener listener;
     listener.opened = [&](long, const line_parts &opening, bool live) {
         any_block_name(opening, [&](std::string_view name) {
-            choice_blocks &blocks = states[std::string(name)];
-            blocks.any = true;
-            blocks.any_live |= live;
-            blocks.all_live &= live;
+            states[std::string(name)].count(live);
             return false;
         });
     };
@@ -171,9 +176,7 @@ group_scan::group_scan(std::vector<std::string> choices)
             for (size_t i = 0; i < count; ++i) {
                 if (blocks.choices[i] != name) continue;
                 named[i] = any = true;
-                states[i].any = true;
-                states[i].any_live |= live;
-                states[i].all_live &= live;
+                states[i].count(live);
             }
             return false;
         });
@@ -210,11 +213,8 @@ std::optional<group_blocks> read_group_blocks(const char *group, int fd) {
     std::optional<std::vector<std::string>> choices = read_choices_of(group, fd);
     if (!choices || lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
     group_scan scan(std::move(*choices));
-    std::vector<char> buffer(64 * 1024);
-    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
-        if (n < 0) return std::nullopt;
-        feed_group(scan, buffer.data(), n);
-    }
+    if (!read_in_pieces(fd, [&](const char *data, size_t size) { feed_group(scan, data, size); }))
+        return std::nullopt;
     return finish_group(scan);
 }
 

@@ -52,6 +52,11 @@ struct choice_blocks {
     bool any = false;      // the choice has blocks
     bool any_live = false; // at least one of them is live
     bool all_live = true;  // none of them is commented
+    void count(bool live) {
+        any = true;
+        any_live |= live;
+        all_live &= live;
+    }
 };
 
 using block_states = std::unordered_map<std::string, choice_blocks>;
