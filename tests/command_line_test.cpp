@@ -443,16 +443,11 @@ int PickInProcess(const std::string &dir,
     return status;
 }
 
+// The group's choices and blocks are read from the file itself.
 bool LeavesOneLiveChoice(const std::string &path, const std::pair<std::string, std::string> &set) {
-    ClearMainConfig();
-    CONFIG.config_file = NewString(path.c_str());
-    LoadConfig();
     unique_fd fd(open(path.c_str(), O_RDONLY));
     std::optional<group_blocks> blocks = read_group_blocks(set.first.c_str(), fd.fd);
-    bool one = blocks && consistent_with(*blocks, set.second);
-    ClearCatalogue();
-    ClearMainConfig();
-    return one;
+    return blocks && consistent_with(*blocks, set.second);
 }
 
 TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
