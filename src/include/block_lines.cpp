@@ -38,3 +38,9 @@ line_parts parse_line(std::string_view line, std::string &cut) {
                                   : line_kind::opening;
     return parts;
 }
+
+line_parts parse_unindented(std::string_view line, std::string &cut) {
+    size_t indent = line.find_first_not_of(" \t");
+    if (indent == 0 || indent == std::string_view::npos) return line_parts{};
+    return parse_line(line.substr(indent), cut);
+}

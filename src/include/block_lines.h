@@ -27,6 +27,11 @@ struct line_parts {
 // every line.
 line_parts parse_line(std::string_view line, std::string &cut);
 
+// The line taken apart as `parse_line` would take it without the blanks and tabs that
+// stand before it: plain when nothing stands before it. The switcher sees such a line as
+// plain text, whatever it would be unindented.
+line_parts parse_unindented(std::string_view line, std::string &cut);
+
 // Calls `take` with each choice name of an opening line, in order: the first word after
 // its "#", then the further words up to one that begins with "<". Stops early and returns
 // true when `take` does. Splits the words in place, so it runs once per line.

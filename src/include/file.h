@@ -26,7 +26,7 @@ std::string GameFilePath();
 bool ReloadConfigFrom(int fd);
 
 // A group that the game reads in a broken state: several of its choices live, or none
-// while its set line names a choice that has blocks.
+// while its set line names a choice whose blocks are all commented.
 struct broken_group {
     std::string group;
     std::vector<std::string> live;  // its live choices, in list order
@@ -35,8 +35,8 @@ struct broken_group {
 
 // Sets each group's setting to its current choice, as the game reads the file now: the
 // one choice whose blocks are all live, when exactly one is; else the choice that the
-// group's set line names, when it is one of the group's and none of its blocks is
-// commented; else none. Returns the groups in a broken state. Ends the process when the
+// group's set line names, when it is one of the group's and it has no blocks or at least
+// one of them is live; else none. Returns the groups in a broken state. Ends the process when the
 // file cannot be read.
 std::vector<broken_group> ReadCurrentChoices();
 // The same from the open game file `fd`, read from its start.

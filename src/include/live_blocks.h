@@ -11,12 +11,21 @@
 #include <vector>
 
 #include "block_lines.h"
+#include "xml_scan.h"
 
 // What a scan meets, line by line. A block runs from its opening line to the next "#end"
-// line; the block is live when the line after its opening line starts outside an XML
-// comment, "<!--" and "-->" counted from the top of the file.
+// line; the block is live when the line after its opening line starts where an XML parser
+// reads markup: outside every comment, CDATA section, processing instruction and document
+// type declaration opened before it.
 struct block_listener {
     std::function<void(long line, const line_parts &opening, bool live)> opened;
+    // An opening line, outside any other block, that starts inside a comment (or a CDATA
+    // section, a processing instruction...) opened on an earlier line: the block lies in
+    // that larger comment, and no form of its own marker lines makes it live.
+    std::function<void(long line)> enclosed;
+    // A line that would be an opening or end line but for the blanks or tabs before its
+    // "#": plain text to the switcher. `as_marker` is the line as it would be taken then.
+    std::function<void(long line, const line_parts &as_marker)> lookalike;
     // A line within a block that is neither an opening nor an end line.
     std::function<void(long line, std::string_view text)> inside;
     // An "#end" line; `closes` is false when no block opened since the last one.
@@ -33,7 +42,9 @@ struct block_scan {
     const block_listener &listener;
     std::string cut;
     long line = 0;
-    bool in_comment = false;
+    xml_scanner xml;
+    bool first_line = true; // a byte order mark before it is no part of its words
+    std::string lookalike_cut;
     std::vector<long> open; // opening lines since the last "#end"
     std::string held;       // the unfinished last line
     explicit block_scan(const block_listener &calls) : listener(calls) {}
@@ -67,7 +78,7 @@ std::optional<block_states> read_block_states(int fd);
 
 // The group's current choice among `choices`: the one whose blocks are all live, when
 // exactly one is; else `set`, the choice that the group's set line names, when it is one
-// of them and none of its blocks is commented; else none.
+// of them and it has no blocks or at least one of them is live; else none.
 std::optional<std::string> current_choice(const std::vector<std::string> &choices,
                                           const block_states &states,
                                           const std::optional<std::string> &set);

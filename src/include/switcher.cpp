@@ -20,6 +20,7 @@
 #include "filesystem_quirks.h"
 #include "general.h"
 #include "report.h"
+#include "xml_scan.h"
 
 // Whether the block that opens on `line` names `name`.
 static bool names_choice(const line_parts &line, const char *name) {
@@ -272,7 +273,14 @@ static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd
     line_reader rp{source.fd.fd, source.leased ? source.fd.fd : -1};
     temp_writer wp{wp_fd, next, check, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
-    while (read_more(rp)) switch_lines(chain, rp, wp);
+    bool more = read_more(rp);
+    // A byte order mark is no part of the first line's words, and stays where it is.
+    if (more && rp.end >= BYTE_ORDER_MARK_SIZE &&
+        memcmp(rp.buffer.data(), BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0) {
+        put_unchanged(wp, rp.buffer.data(), BYTE_ORDER_MARK_SIZE);
+        rp.begin = BYTE_ORDER_MARK_SIZE;
+    }
+    for (; more; more = read_more(rp)) switch_lines(chain, rp, wp);
     // A last line without a line end gets one.
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
