@@ -23,8 +23,11 @@ line_parts parse_line(std::string_view line, std::string &cut) {
         inner = start_write;
         start_write = cut.data() + cut.size();
     }
+    parts.opener = inner != start_write;
     parts.start_write = start_write;
+    size_t inner_size = strlen(inner);
     parts.end_write = xml_chomp_comment(inner);
+    parts.closer = strlen(inner) < inner_size;
     // The inner text as cut, read from the untouched line before its words are split.
     parts.mid = text.substr(inner - cut.data(), strlen(inner));
     parts.W = inner;

@@ -21,6 +21,8 @@ struct line_parts {
     char *end_write;       // what stood after the comment closer
     char *W;               // the first word, "#" and the first name of an opening line
     char *rest;            // the words after it
+    bool opener = false;   // the line has a comment opener before its first word
+    bool closer = false;   // and a comment closer after it
 };
 
 // Takes `line`, given without its line end, apart in `cut`, which a caller reuses for

@@ -62,6 +62,9 @@ struct switch_pass {
     // A repair instead: the blocks that name `name` go live, those that name one of these
     // other choices of the group go commented, and the set line names `name`.
     const std::vector<std::string_view> *repairs = nullptr;
+    // Set lines keep the comment markers they stand between, where the bare form would
+    // open or close no comment that the file needs.
+    bool keep_set_markers = false;
 };
 
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.

@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "central.h"
 #include "file.h"
@@ -45,11 +48,25 @@ static void scan_line(block_scan &scan, std::string_view text) {
     }
 }
 
+// The number of line ends in [p, stop); sixteen bytes at a time on x86-64.
+static long count_lines(const char *p, const char *stop) {
+    long count = 0;
+#ifdef __SSE2__
+    const __m128i nl = _mm_set1_epi8('\n');
+    for (; stop - p >= 16; p += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        count += __builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nl)));
+    }
+#endif
+    for (; p < stop; ++p) count += *p == '\n';
+    return count;
+}
+
 // Takes the complete lines of [begin, end) and returns where the unfinished last one
-// starts. Unnumbered, only the lines that hold a "#" are taken apart; the scanner goes
-// over the others in one stretch.
+// starts. Unless every line is asked for, only the lines that hold a "#" are taken apart;
+// the scanner goes over the others in one stretch.
 static const char *scan_lines(block_scan &scan, const char *begin, const char *end) {
-    const bool every_line = scan.listener.numbered || scan.listener.inside;
+    const bool every_line = bool(scan.listener.inside);
     const char *p = begin;
     for (;;) {
         const char *mark = every_line ? p : static_cast<const char *>(memchr(p, '#', end - p));
@@ -59,6 +76,7 @@ static const char *scan_lines(block_scan &scan, const char *begin, const char *e
         auto before = static_cast<const char *>(memrchr(p, '\n', mark - p));
         const char *line = before ? before + 1 : p;
         scan_xml(scan.xml, p, line - p);
+        scan.line += count_lines(p, line);
         if (line != begin) scan.first_line = false;
         scan_line(scan, std::string_view(line, nl - line));
         p = nl + 1;
@@ -67,6 +85,7 @@ static const char *scan_lines(block_scan &scan, const char *begin, const char *e
     auto last = static_cast<const char *>(memrchr(p, '\n', end - p));
     const char *rest = last ? last + 1 : p;
     scan_xml(scan.xml, p, rest - p);
+    scan.line += count_lines(p, rest);
     if (rest != begin) scan.first_line = false;
     return rest;
 }
@@ -150,7 +169,7 @@ std::optional<std::string> current_choice(const std::vector<std::string> &choice
 }
 
 group_scan::group_scan(std::vector<std::string> choices)
-    : blocks{std::move(choices), {}, false, {}, {}}, states(blocks.choices.size()),
+    : blocks{std::move(choices), {}, false, {}, {}, {}}, states(blocks.choices.size()),
       named(blocks.choices.size()), scan(listener) {
     size_t count = blocks.choices.size();
     blocks.in_every_live.assign(count, true);
@@ -166,12 +185,23 @@ group_scan::group_scan(std::vector<std::string> choices)
             }
             return false;
         });
+        in_own_block |= any;
         if (!any) return;
         blocks.any_live |= live;
         for (size_t i = 0; i < count; ++i) {
             if (live && !named[i]) blocks.in_every_live[i] = false;
             if (!live && named[i]) blocks.in_a_commented[i] = true;
         }
+    };
+    listener.ended = [this](long, bool) { in_own_block = false; };
+    listener.lookalike = [this](long line, const line_parts &as_marker) {
+        bool mine = as_marker.kind == line_kind::end
+                        ? in_own_block
+                        : any_block_name(as_marker, [&](std::string_view name) {
+                              return std::find(blocks.choices.begin(), blocks.choices.end(),
+                                               name) != blocks.choices.end();
+                          });
+        if (mine) blocks.unseen_markers.push_back(line);
     };
 }
 

@@ -17,6 +17,8 @@
 // line; the block is live when the line after its opening line starts where an XML parser
 // reads markup: outside every comment, CDATA section, processing instruction and document
 // type declaration opened before it.
+// Lines are counted from 1. Without `inside`, the scan takes apart only the lines that
+// hold a "#".
 struct block_listener {
     std::function<void(long line, const line_parts &opening, bool live)> opened;
     // An opening line, outside any other block, that starts inside a comment (or a CDATA
@@ -32,9 +34,6 @@ struct block_listener {
     std::function<void(long line, bool closes)> ended;
     // Each opening line that no "#end" line follows, once the file has ended.
     std::function<void(long line)> unclosed;
-    // Whether the calls need the numbers of the lines (counted from 1). Without them, and
-    // without `inside`, the scan passes over the lines that can change nothing unread.
-    bool numbered = false;
 };
 
 // A scan fed its text in pieces, as a rewrite writes it.
@@ -92,6 +91,9 @@ struct group_blocks {
     // commented block names it.
     std::vector<bool> in_every_live;
     std::vector<bool> in_a_commented;
+    // The lines that would open a block of the group, or end one, but for the blanks or
+    // tabs before their "#": no pick sees them, so the game goes on reading what they mark.
+    std::vector<long> unseen_markers;
 };
 
 // How the blocks of the group with `choices` stand in a text fed in pieces.
@@ -99,6 +101,7 @@ struct group_scan {
     group_blocks blocks;
     std::vector<choice_blocks> states;
     std::vector<bool> named;
+    bool in_own_block = false; // within a block that names a choice of the group
     block_listener listener;
     block_scan scan;
     explicit group_scan(std::vector<std::string> choices);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 
 #include "central.h"
@@ -13,6 +14,7 @@
 #include "outside_changes.h"
 #include "report.h"
 #include "switcher.h"
+#include "xml_judge.h"
 
 static group_blocks group_blocks_in(const char *group, int fd) {
     std::optional<group_blocks> blocks = read_group_blocks(group, fd);
@@ -37,6 +39,41 @@ static pass_chain chain_for(const char *group, const char *choice, const group_b
     return {{{1, old, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
 }
 
+static void keep_set_markers(pass_chain &chain) {
+    for (int i = 0; i < chain.count; ++i) chain.passes[i].keep_set_markers = true;
+}
+
+// Why the new text of a try was refused.
+struct refusal {
+    std::optional<xml_verdict> broken; // the game's parser would reject it, and why
+};
+
+// Says, for a pick that went through, the lines of the group that no pick switches.
+static void tell_unseen_markers(const char *group, const std::vector<long> &lines) {
+    if (lines.empty()) return;
+    std::vector<std::string> numbers;
+    for (long line : lines) numbers.push_back(std::to_string(line));
+    report(ngettext("Line %s of %s looks like a marker line of group %s's blocks, but blanks "
+                    "stand before its #: no pick switches it, and the game goes on reading the "
+                    "lines it would open or close.\n",
+                    "Lines %s of %s look like marker lines of group %s's blocks, but blanks "
+                    "stand before their #: no pick switches them, and the game goes on reading "
+                    "the lines they would open or close.\n",
+                    lines.size()),
+           listed(numbers).c_str(), CONFIG.config_file, group);
+}
+
+static void tell_refusal(const char *group, const char *choice, const refusal &why) {
+    if (why.broken)
+        return report(_("Unable to switch %s to %s: line %ld of the game file would no longer "
+                        "be XML that the game can read (%s). Run setup --check to find the "
+                        "fault.\n"),
+                      group, choice, why.broken->line, why.broken->error.c_str());
+    report(_("Unable to switch %s to %s: the game file's blocks would not leave it the one "
+             "live choice of the group. Run setup --check to find the fault.\n"),
+           group, choice);
+}
+
 // One attempt, on the file as it stands; none when another program changed the file
 // before the attempt was done, so that the next one decides again from what it left.
 static std::optional<pick_outcome> pick_once(const char *group, const char *choice) {
@@ -54,25 +91,53 @@ static std::optional<pick_outcome> pick_once(const char *group, const char *choi
     std::vector<std::string_view> others;
     for (std::string_view name : before.choices)
         if (name != choice) others.push_back(name);
-    // The new text must leave the picked choice the one live choice of its group. It is
-    // watched as it is written, so that no second read is needed; `after` keeps how it stands.
+    // Whether the old text is well-formed is asked only when a new text is not: a file
+    // that the game's parser already rejects is picked as it always was.
+    std::optional<bool> old_well_formed;
+    auto was_well_formed = [&] {
+        if (!old_well_formed) {
+            std::optional<xml_verdict> old = judge_file(source.fd.fd);
+            if (!old) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+            old_well_formed = old->well_formed;
+        }
+        return *old_well_formed;
+    };
+    // The new text must leave the picked choice the one live choice of its group, and a
+    // readable file readable. It is watched as it is written, so that no second read is
+    // needed; `after` keeps how it stands.
     std::optional<group_blocks> after;
+    refusal why;
     auto try_chain = [&](pass_chain &chain) {
         group_scan watch(before.choices);
-        text_check check{[&](const char *data, size_t size) { feed_group(watch, data, size); },
+        xml_judge_ptr judge = start_judge();
+        text_check check{[&](const char *data, size_t size) {
+                             feed_group(watch, data, size);
+                             judge_feed(*judge, data, size);
+                         },
                          [&] {
                              after = finish_group(watch);
-                             return consistent_with(*after, std::string(choice));
+                             xml_verdict verdict = judge_finish(*judge);
+                             why.broken.reset();
+                             if (!verdict.well_formed && was_well_formed()) why.broken = verdict;
+                             return !why.broken && consistent_with(*after, std::string(choice));
                          }};
         return rewrite(turn, source, chain, &check);
     };
     pass_chain chain = chain_for(group, choice, before, current, others);
     rewrite_result result = try_chain(chain);
+    // Set lines between comment markers keep them where the bare form breaks the file.
+    auto keep_markers_when_broken = [&] {
+        if (result != rewrite_result::refused || !why.broken) return;
+        keep_set_markers(chain);
+        result = try_chain(chain);
+    };
+    keep_markers_when_broken();
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
     if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
         chain = repair_chain(group, choice, others);
         result = try_chain(chain);
+        keep_markers_when_broken();
     }
     switch (result) {
     case rewrite_result::changed:
@@ -80,13 +145,12 @@ static std::optional<pick_outcome> pick_once(const char *group, const char *choi
     case rewrite_result::write_failed:
         return pick_outcome{pick_result::write_failed, current};
     case rewrite_result::refused:
-        report("Unable to switch %s to %s: the game file's blocks would not leave it the one "
-               "live choice of the group. Run setup --check to find the fault.\n",
-               group, choice);
+        tell_refusal(group, choice, why);
         return pick_outcome{pick_result::refused, current};
     case rewrite_result::written:
         break;
     }
+    tell_unseen_markers(group, before.unseen_markers);
     // Read back rather than assumed: a choice without blocks in a group without a set line
     // is not what the file says.
     return pick_outcome{pick_result::switched,

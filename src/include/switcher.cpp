@@ -45,9 +45,14 @@ static int form_of(const switch_pass &pass, const line_parts &line) {
     return names_choice(line, pass.name) ? pass.setting : 0;
 }
 
-static void write_set_line(const switch_pass &pass, std::string &out) {
+static void write_set_line(const switch_pass &pass, const line_parts &parts, std::string &out) {
+    bool opener = pass.keep_set_markers && parts.opener;
+    bool closer = pass.keep_set_markers && parts.closer;
+    if (opener) out.append(parts.start_write).append("<!-- ");
     out.append("#set ").append(pass.group);
-    out.append(" ").append(pass.setting == 1 ? "none" : pass.name).append("\n");
+    out.append(" ").append(pass.setting == 1 ? "none" : pass.name);
+    if (closer) out.append(" -->").append(parts.end_write);
+    out.append("\n");
 }
 
 static void write_end_line(int commenting, std::string &out) {
@@ -71,7 +76,7 @@ static void switch_line(switch_pass &pass, std::string_view line, std::string &o
     }
     case line_kind::set:
         if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
-        return write_set_line(pass, out);
+        return write_set_line(pass, parts, out);
     case line_kind::opening:
         break;
     }

@@ -12,8 +12,7 @@ static bool starts_with(const char *p, const char *stop, std::string_view text) 
 
 // The first `first` from `p` on that `second` or `other` follows, or `stop`. Sixteen bytes
 // are tested at a time on x86-64: a large file is mostly text between markers.
-static const char *find_pair(const char *p, const char *stop, char first, char second,
-                             char other) {
+static const char *find_pair(const char *p, const char *stop, char first, char second, char other) {
 #ifdef __SSE2__
     const __m128i one = _mm_set1_epi8(first);
     const __m128i two = _mm_set1_epi8(second), three = _mm_set1_epi8(other);

@@ -33,9 +33,7 @@ struct xml_scanner {
 void scan_xml(xml_scanner &scanner, const char *data, size_t size);
 
 // Whether the parser reads what follows as markup.
-inline bool reads_markup(const xml_scanner &scanner) {
-    return scanner.place == xml_place::markup;
-}
+inline bool reads_markup(const xml_scanner &scanner) { return scanner.place == xml_place::markup; }
 
 // The UTF-8 byte order mark, which editors may put before the first line.
 constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
