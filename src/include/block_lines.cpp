@@ -19,11 +19,11 @@ line_parts parse_line(std::string_view line, std::string &cut) {
     cut.assign(text);
     char *start_write = cut.data();
     char *inner = xml_pre_chomp_comment(start_write);
-    if (*inner == '\0') {
+    parts.opener = *inner != '\0';
+    if (!parts.opener) {
         inner = start_write;
         start_write = cut.data() + cut.size();
     }
-    parts.opener = inner != start_write;
     parts.start_write = start_write;
     size_t inner_size = strlen(inner);
     parts.end_write = xml_chomp_comment(inner);
