@@ -616,6 +616,8 @@ TEST_F(CommandLineTest, CheckNamesEveryFaultWithItsLineAndWritesNothing) {
             "13: header line longer than 1,023 bytes: its pieces are read as lines of "
             "their own, which can hide or make directives\n" +
             at + "18: group Shadows has 2 live choices, off and soft: the game reads them all\n" +
+              at + "19: the game's XML parser stops here, reading nothing of the file: Extra "
+                   "content at the end of the document\n" +
             at +
             "22: \"--\" in a block: once the block is commented out, the file is no "
             "longer valid XML\n" +

@@ -102,4 +102,14 @@ struct pick_outcome {
 // starts again from what that program left, a bounded number of times.
 pick_outcome PickChoice(const char *group, const char *choice);
 
+// Why a pick would be refused: the line to look at, and what the pick would meet there.
+struct pick_refusal {
+    long line;
+    std::string message;
+};
+
+// Whether a pick of `choice` in `group` would be refused on the file open on `fd`, tried
+// as PickChoice tries it, with nothing written; none when it would go through.
+std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd);
+
 #endif

@@ -27,7 +27,7 @@ static void scan_line(block_scan &scan, std::string_view text) {
     switch (parts.kind) {
     case line_kind::opening:
         if (before != xml_place::markup && scan.open.empty() && scan.listener.enclosed)
-            scan.listener.enclosed(scan.line);
+            scan.listener.enclosed(scan.line, before);
         scan.open.push_back(scan.line);
         if (scan.listener.opened) scan.listener.opened(scan.line, parts, reads_markup(scan.xml));
         return;
@@ -194,14 +194,15 @@ group_scan::group_scan(std::vector<std::string> choices)
         }
     };
     listener.ended = [this](long, bool) { in_own_block = false; };
+    // An end line after a block of the group, or after what looks like one, is the group's.
     listener.lookalike = [this](long line, const line_parts &as_marker) {
-        bool mine = as_marker.kind == line_kind::end
-                        ? in_own_block
-                        : any_block_name(as_marker, [&](std::string_view name) {
-                              return std::find(blocks.choices.begin(), blocks.choices.end(),
-                                               name) != blocks.choices.end();
-                          });
+        bool end = as_marker.kind == line_kind::end;
+        bool mine = end ? in_own_block : any_block_name(as_marker, [&](std::string_view name) {
+            return std::find(blocks.choices.begin(), blocks.choices.end(), name) !=
+                   blocks.choices.end();
+        });
         if (mine) blocks.unseen_markers.push_back(line);
+        in_own_block = mine && !end;
     };
 }
 

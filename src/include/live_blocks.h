@@ -24,7 +24,7 @@ struct block_listener {
     // An opening line, outside any other block, that starts inside a comment (or a CDATA
     // section, a processing instruction...) opened on an earlier line: the block lies in
     // that larger comment, and no form of its own marker lines makes it live.
-    std::function<void(long line)> enclosed;
+    std::function<void(long line, xml_place place)> enclosed;
     // A line that would be an opening or end line but for the blanks or tabs before its
     // "#": plain text to the switcher. `as_marker` is the line as it would be taken then.
     std::function<void(long line, const line_parts &as_marker)> lookalike;

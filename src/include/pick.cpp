@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <glib/gi18n.h>
 #include <unistd.h>
 
@@ -43,10 +45,101 @@ static void keep_set_markers(pass_chain &chain) {
     for (int i = 0; i < chain.count; ++i) chain.passes[i].keep_set_markers = true;
 }
 
-// Why the new text of a try was refused.
-struct refusal {
-    std::optional<xml_verdict> broken; // the game's parser would reject it, and why
+// A chain run again starts outside every block, whatever the file's end left it in.
+static void restart(pass_chain &chain) {
+    for (int i = 0; i < chain.count; ++i) chain.passes[i].commenting = 0;
+}
+
+// What a pick starts from: the group's blocks in the old text, and its current choice.
+struct pick_start {
+    const char *group;
+    const char *choice;
+    group_blocks before;
+    std::optional<std::string> set;
+    std::optional<std::string> current;
+    std::vector<std::string_view> others; // the group's other choices
 };
+
+static pick_start start_pick(const char *group, const char *choice, int fd) {
+    pick_start start{group, choice, group_blocks_in(group, fd), read_setting(group, fd), {}, {}};
+    start.current = current_choice(start.before.choices, start.before.states, start.set);
+    for (std::string_view name : start.before.choices)
+        if (name != choice) start.others.push_back(name);
+    return start;
+}
+
+// Whether the file names the choice and its blocks agree: a pick writes nothing then.
+static bool nothing_to_do(const pick_start &start) {
+    return start.current == start.choice && consistent_with(start.before, start.current) &&
+           (!start.set || start.set == start.current);
+}
+
+// A pick's new text as it is written: how the group's blocks stand in it, and whether the
+// game's parser reads it. Its verdict, once the text is whole: accepted, or why not.
+struct text_watch {
+    group_scan group;
+    xml_judge_ptr judge = start_judge();
+    text_check check;
+    std::optional<group_blocks> after;
+    std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
+    text_watch(const pick_start &start, const std::function<bool()> &was_well_formed)
+        : group(start.before.choices) {
+        check.feed = [this](const char *data, size_t size) {
+            feed_group(group, data, size);
+            judge_feed(*judge, data, size);
+        };
+        check.accept = [this, &start, was_well_formed] {
+            after = finish_group(group);
+            xml_verdict verdict = judge_finish(*judge);
+            // A file that the game's parser already rejects is picked as it always was.
+            if (!verdict.well_formed && was_well_formed()) broken = verdict;
+            return !broken && consistent_with(*after, std::string(start.choice));
+        };
+    }
+};
+
+// The tries of a pick, until one is not refused: its passes; then, where the new text
+// would break the file's XML, the same with set lines keeping their comment markers; then
+// a repair of every block of the group, likewise. `run` makes one chain's new text, handed
+// to the check it is given, and returns how it went; `last` is the last try's watch.
+template <typename Run>
+static rewrite_result pick_tries(const pick_start &start,
+                                 const std::function<bool()> &was_well_formed,
+                                 std::unique_ptr<text_watch> &last, Run run) {
+    auto try_chain = [&](pass_chain &chain) {
+        last = std::make_unique<text_watch>(start, was_well_formed);
+        restart(chain);
+        return run(chain, last->check);
+    };
+    auto keep_markers_when_broken = [&](pass_chain &chain, rewrite_result result) {
+        if (result != rewrite_result::refused || !last->broken) return result;
+        keep_set_markers(chain);
+        return try_chain(chain);
+    };
+    pass_chain chain =
+        chain_for(start.group, start.choice, start.before, start.current, start.others);
+    rewrite_result result = keep_markers_when_broken(chain, try_chain(chain));
+    // Stray comment markers can defeat the two switches where a repair of every block
+    // still works.
+    if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
+        chain = repair_chain(start.group, start.choice, start.others);
+        result = keep_markers_when_broken(chain, try_chain(chain));
+    }
+    return result;
+}
+
+// Whether the old text, open on `fd`, is well-formed: asked only when a new text is not.
+static std::function<bool()> old_verdict(int fd) {
+    auto known = std::make_shared<std::optional<bool>>();
+    return [fd, known] {
+        if (!*known) {
+            std::optional<xml_verdict> old = judge_file(fd);
+            if (!old) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+            *known = old->well_formed;
+        }
+        return **known;
+    };
+}
 
 // Says, for a pick that went through, the lines of the group that no pick switches.
 static void tell_unseen_markers(const char *group, const std::vector<long> &lines) {
@@ -63,12 +156,12 @@ static void tell_unseen_markers(const char *group, const std::vector<long> &line
            listed(numbers).c_str(), CONFIG.config_file, group);
 }
 
-static void tell_refusal(const char *group, const char *choice, const refusal &why) {
-    if (why.broken)
+static void tell_refusal(const char *group, const char *choice, const text_watch &last) {
+    if (last.broken)
         return report(_("Unable to switch %s to %s: line %ld of the game file would no longer "
                         "be XML that the game can read (%s). Run setup --check to find the "
                         "fault.\n"),
-                      group, choice, why.broken->line, why.broken->error.c_str());
+                      group, choice, last.broken->line, last.broken->error.c_str());
     report(_("Unable to switch %s to %s: the game file's blocks would not leave it the one "
              "live choice of the group. Run setup --check to find the fault.\n"),
            group, choice);
@@ -80,81 +173,80 @@ static std::optional<pick_outcome> pick_once(const char *group, const char *choi
     file_turn turn = take_turn(GameFilePath());
     game_source source = open_source(turn);
     if (!source.settled) return std::nullopt;
-    std::optional<std::string> set = read_setting(group, source.fd.fd);
-    group_blocks before = group_blocks_in(group, source.fd.fd);
-    std::optional<std::string> current = current_choice(before.choices, before.states, set);
-    if (current == choice && consistent_with(before, current) && (!set || set == current)) {
+    pick_start start = start_pick(group, choice, source.fd.fd);
+    if (nothing_to_do(start)) {
         if (!source_unchanged(source, turn)) return std::nullopt;
-        return pick_outcome{pick_result::unchanged, current};
+        return pick_outcome{pick_result::unchanged, start.current};
     }
-
-    std::vector<std::string_view> others;
-    for (std::string_view name : before.choices)
-        if (name != choice) others.push_back(name);
-    // Whether the old text is well-formed is asked only when a new text is not: a file
-    // that the game's parser already rejects is picked as it always was.
-    std::optional<bool> old_well_formed;
-    auto was_well_formed = [&] {
-        if (!old_well_formed) {
-            std::optional<xml_verdict> old = judge_file(source.fd.fd);
-            if (!old) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-            old_well_formed = old->well_formed;
-        }
-        return *old_well_formed;
-    };
-    // The new text must leave the picked choice the one live choice of its group, and a
-    // readable file readable. It is watched as it is written, so that no second read is
-    // needed; `after` keeps how it stands.
-    std::optional<group_blocks> after;
-    refusal why;
-    auto try_chain = [&](pass_chain &chain) {
-        group_scan watch(before.choices);
-        xml_judge_ptr judge = start_judge();
-        text_check check{[&](const char *data, size_t size) {
-                             feed_group(watch, data, size);
-                             judge_feed(*judge, data, size);
-                         },
-                         [&] {
-                             after = finish_group(watch);
-                             xml_verdict verdict = judge_finish(*judge);
-                             why.broken.reset();
-                             if (!verdict.well_formed && was_well_formed()) why.broken = verdict;
-                             return !why.broken && consistent_with(*after, std::string(choice));
-                         }};
-        return rewrite(turn, source, chain, &check);
-    };
-    pass_chain chain = chain_for(group, choice, before, current, others);
-    rewrite_result result = try_chain(chain);
-    // Set lines between comment markers keep them where the bare form breaks the file.
-    auto keep_markers_when_broken = [&] {
-        if (result != rewrite_result::refused || !why.broken) return;
-        keep_set_markers(chain);
-        result = try_chain(chain);
-    };
-    keep_markers_when_broken();
-    // Stray comment markers can defeat the two switches where a repair of every block
-    // still works.
-    if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
-        chain = repair_chain(group, choice, others);
-        result = try_chain(chain);
-        keep_markers_when_broken();
-    }
+    std::unique_ptr<text_watch> last;
+    rewrite_result result = pick_tries(
+        start, old_verdict(source.fd.fd), last,
+        [&](pass_chain &chain, text_check &check) { return rewrite(turn, source, chain, &check); });
     switch (result) {
     case rewrite_result::changed:
         return std::nullopt;
     case rewrite_result::write_failed:
-        return pick_outcome{pick_result::write_failed, current};
+        return pick_outcome{pick_result::write_failed, start.current};
     case rewrite_result::refused:
-        tell_refusal(group, choice, why);
-        return pick_outcome{pick_result::refused, current};
+        tell_refusal(group, choice, *last);
+        return pick_outcome{pick_result::refused, start.current};
     case rewrite_result::written:
         break;
     }
-    tell_unseen_markers(group, before.unseen_markers);
+    tell_unseen_markers(group, start.before.unseen_markers);
     // Read back rather than assumed: a choice without blocks in a group without a set line
     // is not what the file says.
+    const group_blocks &after = *last->after;
     return pick_outcome{pick_result::switched,
-                        current_choice(after->choices, after->states, read_setting(group))};
+                        current_choice(after.choices, after.states, read_setting(group))};
+}
+
+// The first block of the group in a refused new text that is not in the form the pick
+// wants: commented while it names the choice, or live while it names only others.
+static long first_block_out_of_form(const pick_start &start, int fd, pass_chain &chain) {
+    long found = 0;
+    block_listener listener;
+    listener.opened = [&](long line, const line_parts &opening, bool live) {
+        bool picked = false, other = false;
+        any_block_name(opening, [&](std::string_view name) {
+            picked |= name == start.choice;
+            for (std::string_view o : start.others) other |= name == o;
+            return false;
+        });
+        if (!found && (picked ? !live : other && live)) found = line;
+    };
+    block_scan scan(listener);
+    text_check check{[&](const char *data, size_t size) { feed_blocks(scan, data, size); },
+                     [&] {
+                         finish_blocks(scan);
+                         return true;
+                     }};
+    restart(chain);
+    switch_trial(chain, fd, check);
+    return found;
+}
+
+std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd) {
+    pick_start start = start_pick(group, choice, fd);
+    if (nothing_to_do(start)) return std::nullopt;
+    std::unique_ptr<text_watch> last;
+    pass_chain last_chain{};
+    rewrite_result result =
+        pick_tries(start, old_verdict(fd), last, [&](pass_chain &chain, text_check &check) {
+            last_chain = chain;
+            return switch_trial(chain, fd, check) ? rewrite_result::written
+                                                  : rewrite_result::refused;
+        });
+    if (result != rewrite_result::refused) return std::nullopt;
+    if (last->broken)
+        return pick_refusal{last->broken->line,
+                            "a pick of " + std::string(choice) + " in group " + group +
+                                " is refused: it would break the game's XML here (" +
+                                last->broken->error + ")"};
+    return pick_refusal{first_block_out_of_form(start, fd, last_chain),
+                        "a pick of " + std::string(choice) + " in group " + group +
+                            " is refused: this block of the group would not take the form the "
+                            "pick gives it"};
 }
 
 // What the game reads of the group now, for a pick that gave up on a changing file.

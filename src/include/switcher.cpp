@@ -159,18 +159,19 @@ static unique_fd open_temp_for_writing(int game_fd) {
 
 // Collects the rewritten text and hands it in large writes to the temporary file and to
 // the file that will replace the game's, counting what has been written so that the
-// rewrite in place copies exactly that.
+// rewrite in place copies exactly that. A trial writes to neither.
 struct temp_writer {
-    int fd;
-    replacement &next;
+    int fd;            // -1 in a trial
+    replacement *next; // null in a trial
     text_check *check; // sees the text as it goes out, where there is one
     std::string pending;
     off_t written = 0;
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
-    if (!write_all(wp.fd, data, size)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
-    write_replacement(wp.next, data, size);
+    if (wp.fd >= 0 && !write_all(wp.fd, data, size))
+        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (wp.next) write_replacement(*wp.next, data, size);
     if (wp.check) wp.check->feed(data, size);
     wp.written += size;
 }
@@ -271,11 +272,11 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     rp.begin = unfinished - rp.buffer.data();
 }
 
-// Rewrites the whole target into the temporary file and the replacement; returns the
-// number of bytes written.
-static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd, replacement &next,
+// Rewrites the whole text of `fd`, from its current offset, into the temporary file and
+// the replacement, where there are; returns the number of bytes written.
+static off_t switch_file(pass_chain &chain, int fd, int leased, int wp_fd, replacement *next,
                          text_check *check) {
-    line_reader rp{source.fd.fd, source.leased ? source.fd.fd : -1};
+    line_reader rp{fd, leased};
     temp_writer wp{wp_fd, next, check, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
     bool more = read_more(rp);
@@ -292,8 +293,13 @@ static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
-    if (!cut_to_size(wp.fd, wp.written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return wp.written;
+}
+
+bool switch_trial(pass_chain &chain, int fd, text_check &check) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    switch_file(chain, fd, -1, -1, nullptr, &check);
+    return check.accept();
 }
 
 // A file that the turn's name leads to is the source; where there is none, the file under
@@ -347,7 +353,9 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     if (!next.name.empty()) held.emplace();
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
-    off_t written = switch_file(chain, source, wp.fd, next, check);
+    off_t written = switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd,
+                                &next, check);
+    if (!cut_to_size(wp.fd, written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
 
     // The rewrite in place reads the text back from the temporary file: through a
     // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.

@@ -64,4 +64,8 @@ struct text_check {
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check *check = nullptr);
 
+// The new text that the chain of passes would make of the file open on `fd`, read from its
+// start, handed to `check` and nothing written: whether `check` accepts it.
+bool switch_trial(pass_chain &chain, int fd, text_check &check);
+
 #endif
