@@ -93,6 +93,9 @@ struct pick_outcome {
     pick_result result;
     // The group's setting as the file's header gives it afterwards; none without a set line.
     std::optional<std::string> setting;
+    // What a pick that went through said about lines that it could not switch; already
+    // reported, and kept for a window that clears its old messages after a pick.
+    std::string notice = {};
 };
 
 // The pick that the window and the command line make: the group's current choice, as the

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <memory>
 #include <glib/gi18n.h>
+#include <memory>
 #include <unistd.h>
 
 #include "central.h"
@@ -141,19 +141,26 @@ static std::function<bool()> old_verdict(int fd) {
     };
 }
 
-// Says, for a pick that went through, the lines of the group that no pick switches.
-static void tell_unseen_markers(const char *group, const std::vector<long> &lines) {
-    if (lines.empty()) return;
+// Says, for a pick that went through, the lines of the group that no pick switches;
+// returns what it said.
+static std::string tell_unseen_markers(const char *group, const std::vector<long> &lines) {
+    if (lines.empty()) return "";
     std::vector<std::string> numbers;
     for (long line : lines) numbers.push_back(std::to_string(line));
-    report(ngettext("Line %s of %s looks like a marker line of group %s's blocks, but blanks "
-                    "stand before its #: no pick switches it, and the game goes on reading the "
-                    "lines it would open or close.\n",
-                    "Lines %s of %s look like marker lines of group %s's blocks, but blanks "
-                    "stand before their #: no pick switches them, and the game goes on reading "
-                    "the lines they would open or close.\n",
-                    lines.size()),
-           listed(numbers).c_str(), CONFIG.config_file, group);
+    gchar *text = g_strdup_printf(
+        ngettext("Line %s of %s looks like a marker line of group %s's blocks, but blanks "
+                 "stand before its #: no pick switches it, and the game goes on reading the "
+                 "lines it would open or close.\n",
+                 "Lines %s of %s look like marker lines of group %s's blocks, but blanks "
+                 "stand before their #: no pick switches them, and the game goes on reading "
+                 "the lines they would open or close.\n",
+                 lines.size()),
+        listed(numbers).c_str(), CONFIG.config_file, group);
+    std::string notice = text;
+    g_free(text);
+    report("%s", notice.c_str());
+    notice.pop_back(); // its line end
+    return notice;
 }
 
 static void tell_refusal(const char *group, const char *choice, const text_watch &last) {
@@ -193,12 +200,12 @@ static std::optional<pick_outcome> pick_once(const char *group, const char *choi
     case rewrite_result::written:
         break;
     }
-    tell_unseen_markers(group, start.before.unseen_markers);
+    std::string notice = tell_unseen_markers(group, start.before.unseen_markers);
     // Read back rather than assumed: a choice without blocks in a group without a set line
     // is not what the file says.
     const group_blocks &after = *last->after;
     return pick_outcome{pick_result::switched,
-                        current_choice(after.choices, after.states, read_setting(group))};
+                        current_choice(after.choices, after.states, read_setting(group)), notice};
 }
 
 // The first block of the group in a refused new text that is not in the form the pick
