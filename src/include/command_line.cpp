@@ -12,6 +12,7 @@
 
 #include "central.h"
 #include "file.h"
+#include "live_blocks.h"
 #include "report.h"
 
 // What --help prints; its first line is the usage line that a usage fault repeats.

@@ -393,7 +393,7 @@ void ClearPanel() {
 
 void ShowMain() {
     FillMainWindow();
-    WatchGameFile();
+    WatchGameFile({ShowSettings, ClearPanel, FillMainWindow});
     gtk_main();
 }
 

@@ -1,6 +1,6 @@
 // The game's files: the readers of the configurator's settings and of the game file's
-// header, what the game reads of the game file (each group's current choice) and the check
-// of its faults, the switcher that rewrites it, and the pick.
+// header, the check of the game file's faults, the switcher that rewrites it, and the
+// pick. What the game reads of it (each group's current choice) is live_blocks.h's.
 #ifndef SETUP_FILE_H
 #define SETUP_FILE_H
 
@@ -24,26 +24,6 @@ std::string GameFilePath();
 // Reads the header of the open game file `fd`, from its start, into the catalogue, as
 // LoadConfig does; false, with nothing read, when it cannot be read.
 bool ReloadConfigFrom(int fd);
-
-// A group that the game reads in a broken state: several of its choices live, or none
-// while its set line names a choice whose blocks are all commented.
-struct broken_group {
-    std::string group;
-    std::vector<std::string> live;  // its live choices, in list order
-    std::optional<std::string> set; // the choice that its set line names
-};
-
-// Sets each group's setting to its current choice, as the game reads the file now: the
-// one choice whose blocks are all live, when exactly one is; else the choice that the
-// group's set line names, when it is one of the group's and it has no blocks or at least
-// one of them is live; else none. Returns the groups in a broken state. Ends the process when the
-// file cannot be read.
-std::vector<broken_group> ReadCurrentChoices();
-// The same from the open game file `fd`, read from its start.
-std::vector<broken_group> ReadCurrentChoicesFrom(int fd);
-
-// What a broken group means for the game, and what mends it, as one message line.
-std::string BrokenGroupText(const broken_group &broken);
 
 // Prints each fault of the game file for its author, one line each as "FILE:LINE: message",
 // in file order, on standard output; returns how many it printed. Writes nothing.

@@ -1,5 +1,5 @@
-// What the game reads of the game's file: which blocks stand outside XML comments, and so
-// which choice of each group is in force.
+// What the game reads of the game's file: which blocks stand where its XML parser reads markup, and
+// so which choice of each group is in force.
 #ifndef SETUP_LIVE_BLOCKS_H
 #define SETUP_LIVE_BLOCKS_H
 
@@ -120,5 +120,25 @@ std::optional<group_blocks> read_group_blocks(const char *group, int fd);
 // Whether every block that names a choice of the group is live exactly when it names
 // `choice` (when there is none, whether every such block is commented).
 bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice);
+
+// A group that the game reads in a broken state: several of its choices live, or none
+// while its set line names a choice whose blocks are all commented.
+struct broken_group {
+    std::string group;
+    std::vector<std::string> live;  // its live choices, in list order
+    std::optional<std::string> set; // the choice that its set line names
+};
+
+// Sets each group's setting to its current choice, as the game reads the file now: the
+// one choice whose blocks are all live, when exactly one is; else the choice that the
+// group's set line names, when it is one of the group's and it has no blocks or at least
+// one of them is live; else none. Returns the groups in a broken state. Ends the process when the
+// file cannot be read.
+std::vector<broken_group> ReadCurrentChoices();
+// The same from the open game file `fd`, read from its start.
+std::vector<broken_group> ReadCurrentChoicesFrom(int fd);
+
+// What a broken group means for the game, and what mends it, as one message line.
+std::string BrokenGroupText(const broken_group &broken);
 
 #endif

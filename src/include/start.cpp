@@ -4,6 +4,8 @@
 #include "command_line.h"
 #include "display_gtk.h"
 #include "file.h"
+#include "live_blocks.h"
+#include "messages_gtk.h"
 
 void Start(int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
