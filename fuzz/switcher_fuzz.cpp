@@ -1,4 +1,5 @@
-// Runs switcher passes over arbitrary files and checks what a pass may change.
+// Runs switcher passes and picks over arbitrary files and checks what they may change,
+// and the XML scanner and the parser's judgement on the same files.
 //
 // An input is a request line, "<form> <name> <group>", followed by the game's file: the
 // form is "1" (commented) or "2" (live), taken from the parity of the first byte, and a
@@ -15,6 +16,8 @@
 #include "fuzz_support.h"
 #include "general.h"
 #include "live_blocks.h"
+#include "xml_judge.h"
+#include "xml_scan.h"
 
 // Files up to this size also go through the real pass over the file, which is slower.
 static const size_t FILE_PASS_LIMIT = 1024;
@@ -192,14 +195,22 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     return run_pass(2, request, run_pass(1, {1, *current, request.group}, file));
 }
 
+static bool well_formed(std::string_view text) {
+    xml_judge_ptr judge = start_judge();
+    judge_feed(*judge, text.data(), text.size());
+    return judge_finish(*judge).well_formed;
+}
+
 // A pick leaves the picked choice the one live choice of its group, or refuses and writes
-// nothing; where the group's blocks agreed with its current choice it writes what it
-// always wrote, unless that would leave the group broken.
+// nothing; a file that the game's parser reads stays readable. Where the group's blocks
+// agreed with its current choice it writes what it always wrote, unless that would leave
+// the group broken or the file unreadable.
 static void check_pick(const pass_request &request, std::string_view file) {
     write_input(CONFIG.config_file, file);
     LoadConfig();
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
+    const bool readable = well_formed(file);
     pick_outcome outcome = PickChoice(request.group.c_str(), name.c_str());
     std::string after = read_whole(CONFIG.config_file);
     if (outcome.result == pick_result::refused) {
@@ -207,14 +218,29 @@ static void check_pick(const pass_request &request, std::string_view file) {
     } else {
         require(consistent_with(blocks_of(request.group.c_str()), name),
                 "a pick leaves the picked choice the one live choice of its group");
+        require(!readable || well_formed(after), "a readable file stays readable");
         if (expected && after != *expected) {
             write_input(CONFIG.config_file, *expected);
-            require(!consistent_with(blocks_of(request.group.c_str()), name),
+            require(!consistent_with(blocks_of(request.group.c_str()), name) ||
+                        (readable && !well_formed(*expected)),
                     "a pick on an agreeing group writes both passes' text, unless that text "
-                    "would not leave the choice the one live choice");
+                    "would not leave the choice the one live choice or the file readable");
         }
     }
     ClearCatalogue();
+}
+
+// The scanner ends where it ends whether the text comes whole or line by line, as the
+// block scan feeds it.
+static void check_scanner(std::string_view file) {
+    xml_scanner whole, by_line;
+    scan_xml(whole, file.data(), file.size());
+    for (size_t at = 0; at < file.size();) {
+        size_t end = std::min(file.find('\n', at), file.size() - 1) + 1;
+        scan_xml(by_line, file.data() + at, end - at);
+        at = end;
+    }
+    require(whole.place == by_line.place, "the scanner reads pieces as the whole");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -223,6 +249,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pass_request request = parse_request(input.substr(0, request_end));
     std::string_view file = input.substr(std::min(request_end + 1, input.size()));
 
+    check_scanner(file);
+    // Whatever the file holds, hostile entities and deep nesting included, the parser's
+    // judgement ends, within the parser's own limits.
+    well_formed(file);
     std::string expected = checked_pass(request.setting, request, file);
     check_rounds_settle(request, std::string(file), 1);
     check_rounds_settle(request, std::string(file), 2);

@@ -27,7 +27,8 @@ line_parts parse_line(std::string_view line, std::string &cut) {
     parts.start_write = start_write;
     size_t inner_size = strlen(inner);
     parts.end_write = xml_chomp_comment(inner);
-    parts.closer = strlen(inner) < inner_size;
+    // Without a closer the helper returns the end of the text, having cut nothing.
+    parts.closer = parts.end_write != inner + inner_size;
     // The inner text as cut, read from the untouched line before its words are split.
     parts.mid = text.substr(inner - cut.data(), strlen(inner));
     parts.W = inner;

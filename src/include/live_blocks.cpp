@@ -48,14 +48,20 @@ static void scan_line(block_scan &scan, std::string_view text) {
     }
 }
 
-// The number of line ends in [p, stop); sixteen bytes at a time on x86-64.
+// The number of line ends in [p, stop). On x86-64 sixteen bytes at a time, each lane
+// counting up to 255 of them before the lanes are added up.
 static long count_lines(const char *p, const char *stop) {
     long count = 0;
 #ifdef __SSE2__
-    const __m128i nl = _mm_set1_epi8('\n');
-    for (; stop - p >= 16; p += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        count += __builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nl)));
+    const __m128i nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (stop - p >= 16) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && stop - p >= 16; ++round, p += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, nl));
+        }
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; p < stop; ++p) count += *p == '\n';

@@ -51,6 +51,15 @@ static void prepare_handler(xmlSAXHandler &sax) {
     sax.serror = take_error;
 }
 
+static void parse(xml_judge &judge, const char *data, size_t size) {
+    while (size > 0 && judge.verdict.well_formed) {
+        int piece = size > (1 << 30) ? 1 << 30 : static_cast<int>(size);
+        xmlParseChunk(judge.parser, data, piece, 0);
+        data += piece;
+        size -= piece;
+    }
+}
+
 void xml_judge_free::operator()(xml_judge *judge) const {
     if (judge->parser) {
         xmlFreeDoc(judge->parser->myDoc);
@@ -76,13 +85,7 @@ xml_judge_ptr start_judge() {
 
 void judge_feed(xml_judge &judge, const char *data, size_t size) {
     // After its first fatal error the parser reads no further.
-    if (!judge.parser || !judge.verdict.well_formed) return;
-    while (size > 0) {
-        int piece = size > (1 << 30) ? 1 << 30 : static_cast<int>(size);
-        xmlParseChunk(judge.parser, data, piece, 0);
-        data += piece;
-        size -= piece;
-    }
+    if (judge.parser) parse(judge, data, size);
 }
 
 xml_verdict judge_finish(xml_judge &judge) {
