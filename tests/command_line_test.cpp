@@ -1,10 +1,10 @@
 // End-to-end: the command line of the real executable, with no display, on a copy of the
 // example installation and on generated game files.
-#include <fcntl.h>
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -616,14 +616,17 @@ TEST_F(CommandLineTest, CheckNamesEveryFaultWithItsLineAndWritesNothing) {
             "13: header line longer than 1,023 bytes: its pieces are read as lines of "
             "their own, which can hide or make directives\n" +
             at + "18: group Shadows has 2 live choices, off and soft: the game reads them all\n" +
-              at + "19: the game's XML parser stops here, reading nothing of the file: Extra "
-                   "content at the end of the document\n" +
+            at +
+            "19: the game's XML parser stops here, reading nothing of the file: Extra "
+            "content at the end of the document\n" +
             at +
             "22: \"--\" in a block: once the block is commented out, the file is no "
             "longer valid XML\n" +
             at + "33: block names ultra, which no group declares\n" + at +
             "36: #end outside any block\n" + at +
-            "40: block not closed by #end before the end of the file\n");
+            "40: block not closed by #end before the end of the file\n" + at +
+            "40: this comment is never closed, so the game's XML parser reads nothing of "
+            "the file\n");
     EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(game), faulty);

@@ -163,6 +163,13 @@ static std::vector<block_fact> read_blocks(const header_facts &facts, std::vecto
                                             "live"),
                                           _(enclosure(place)))});
     };
+    // The parser names the end of the file for what was never closed; the author needs
+    // where it opened.
+    listener.left_open = [&](long line, xml_place place) {
+        faults.push_back({line, formatted(_("this %s is never closed, so the game's XML parser "
+                                            "reads nothing of the file"),
+                                          _(enclosure(place)))});
+    };
     listener.lookalike = [&](long line, const line_parts &as_marker) {
         take_lookalike(facts, line, as_marker, in_block, faults);
     };

@@ -6,9 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "central.h"
 #include "file.h"
@@ -17,9 +14,10 @@
 #include "report.h"
 
 static void scan_line(block_scan &scan, std::string_view text) {
-    ++scan.line;
+    scan.line = scan.xml.line;
     xml_place before = scan.xml.place;
     scan_xml(scan.xml, text.data(), text.size());
+    ++scan.xml.line; // the line end, which the line is given without
     if (scan.first_line && text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK)
         text.remove_prefix(BYTE_ORDER_MARK_SIZE);
     scan.first_line = false;
@@ -48,26 +46,6 @@ static void scan_line(block_scan &scan, std::string_view text) {
     }
 }
 
-// The number of line ends in [p, stop). On x86-64 sixteen bytes at a time, each lane
-// counting up to 255 of them before the lanes are added up.
-static long count_lines(const char *p, const char *stop) {
-    long count = 0;
-#ifdef __SSE2__
-    const __m128i nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-    while (stop - p >= 16) {
-        __m128i lanes = zero;
-        for (int round = 0; round < 255 && stop - p >= 16; ++round, p += 16) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, nl));
-        }
-        __m128i sums = _mm_sad_epu8(lanes, zero);
-        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-    }
-#endif
-    for (; p < stop; ++p) count += *p == '\n';
-    return count;
-}
-
 // Takes the complete lines of [begin, end) and returns where the unfinished last one
 // starts. Unless every line is asked for, only the lines that hold a "#" are taken apart;
 // the scanner goes over the others in one stretch.
@@ -82,7 +60,6 @@ static const char *scan_lines(block_scan &scan, const char *begin, const char *e
         auto before = static_cast<const char *>(memrchr(p, '\n', mark - p));
         const char *line = before ? before + 1 : p;
         scan_xml(scan.xml, p, line - p);
-        scan.line += count_lines(p, line);
         if (line != begin) scan.first_line = false;
         scan_line(scan, std::string_view(line, nl - line));
         p = nl + 1;
@@ -91,7 +68,6 @@ static const char *scan_lines(block_scan &scan, const char *begin, const char *e
     auto last = static_cast<const char *>(memrchr(p, '\n', end - p));
     const char *rest = last ? last + 1 : p;
     scan_xml(scan.xml, p, rest - p);
-    scan.line += count_lines(p, rest);
     if (rest != begin) scan.first_line = false;
     return rest;
 }
@@ -117,6 +93,8 @@ void finish_blocks(block_scan &scan) {
     scan.held.clear();
     if (scan.listener.unclosed)
         for (long line : scan.open) scan.listener.unclosed(line);
+    if (scan.listener.left_open && !reads_markup(scan.xml))
+        scan.listener.left_open(scan.xml.opened_line, scan.xml.place);
 }
 
 // Hands the file open on `fd`, from its current offset on, to `feed` in pieces; false

@@ -34,6 +34,9 @@ struct block_listener {
     std::function<void(long line, bool closes)> ended;
     // Each opening line that no "#end" line follows, once the file has ended.
     std::function<void(long line)> unclosed;
+    // A comment (CDATA section, processing instruction, document type declaration) that
+    // the file ends in, with the line where it opened.
+    std::function<void(long line, xml_place place)> left_open;
 };
 
 // A scan fed its text in pieces, as a rewrite writes it.

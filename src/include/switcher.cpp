@@ -353,8 +353,8 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     if (!next.name.empty()) held.emplace();
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
-    off_t written = switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd,
-                                &next, check);
+    off_t written =
+        switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd, &next, check);
     if (!cut_to_size(wp.fd, written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
 
     // The rewrite in place reads the text back from the temporary file: through a

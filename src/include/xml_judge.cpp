@@ -1,5 +1,6 @@
 #include "xml_judge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <libxml/parser.h>
@@ -22,8 +23,10 @@ static void take_error(void *, xmlErrorPtr error) {
     if (!judge || !judge->verdict.well_formed) return;
     judge->verdict.well_formed = false;
     judge->verdict.line = error->line;
+    // Its first line: some messages go on with a quote of the text on lines of their own.
     std::string words = error->message ? error->message : "not well-formed";
-    while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) words.pop_back();
+    words.erase(std::min(words.find('\n'), words.size()));
+    while (!words.empty() && words.back() == ' ') words.pop_back();
     judge->verdict.error = words;
 }
 

@@ -105,6 +105,26 @@ static const char *scan_doctype(xml_scanner &scanner, const char *p, const char 
     return stop;
 }
 
+// The number of line ends in [p, stop). On x86-64 sixteen bytes at a time, each lane
+// counting up to 255 of them before the lanes are added up.
+static long count_lines(const char *p, const char *stop) {
+    long count = 0;
+#ifdef __SSE2__
+    const __m128i nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (stop - p >= 16) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && stop - p >= 16; ++round, p += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, nl));
+        }
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; p < stop; ++p) count += *p == '\n';
+    return count;
+}
+
 void scan_xml(xml_scanner &scanner, const char *data, size_t size) {
     const char *p = data, *stop = data + size;
     if (scanner.at_start && size > 0) {
@@ -112,6 +132,8 @@ void scan_xml(xml_scanner &scanner, const char *data, size_t size) {
         if (starts_with(p, stop, BYTE_ORDER_MARK)) p += BYTE_ORDER_MARK_SIZE;
     }
     while (p < stop) {
+        const char *from = p;
+        const bool in_markup = scanner.place == xml_place::markup;
         switch (scanner.place) {
         case xml_place::markup:
             p = scan_markup(scanner, p, stop);
@@ -129,5 +151,8 @@ void scan_xml(xml_scanner &scanner, const char *data, size_t size) {
             p = scan_doctype(scanner, p, stop);
             break;
         }
+        scanner.line += count_lines(from, p);
+        // No opener spans a line end: it lies on the line the step ended on.
+        if (in_markup && scanner.place != xml_place::markup) scanner.opened_line = scanner.line;
     }
 }

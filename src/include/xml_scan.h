@@ -26,6 +26,8 @@ struct xml_scanner {
     bool in_subset = false;
     xml_place in_declaration = xml_place::markup;
     bool at_start = true; // a byte order mark is skipped there
+    long line = 1;        // the line that the scanner has got to, counted from 1
+    long opened_line = 0; // where the comment, section or declaration it is in opened
 };
 
 // Moves the scanner over [data, data + size). Pieces must end at line ends (or at the end
