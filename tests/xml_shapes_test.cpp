@@ -180,8 +180,9 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
          "fault.\n",
          HEADER + author_note + HIGH_LIVE + END,
          "high "},
-        {"a byte order mark",
-         bom + HEADER + LOW_LIVE + HIGH_OFF + END,
+        {"a byte order mark before the first header line",
+         bom + "<!-- #groups Detail\n" + HEADER.substr(HEADER.find("#cat")) + LOW_LIVE + HIGH_OFF +
+             END,
          "Detail",
          "low",
          "Detail\tlow\tlow high\n",
@@ -189,7 +190,8 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
          {"--set", "Detail=high"},
          0,
          "",
-         bom + SWITCHED_HEADER + LOW_OFF + HIGH_LIVE + END,
+         bom + "<!-- #groups Detail\n" + SWITCHED_HEADER.substr(SWITCHED_HEADER.find("#cat")) +
+             LOW_OFF + HIGH_LIVE + END,
          "high "},
         {"a choice name shared with another group",
          shared_header +

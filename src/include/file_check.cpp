@@ -3,7 +3,6 @@
 #include "file.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gi18n.h>
@@ -88,18 +87,6 @@ static header_facts read_header_facts(std::vector<fault> &faults) {
     };
     scan_header(fp.get(), listener);
     return facts;
-}
-
-// A message made from a format that a translation may reorder.
-static std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static std::string formatted(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    gchar *text = g_strdup_vprintf(format, args);
-    va_end(args);
-    std::string message = text;
-    g_free(text);
-    return message;
 }
 
 // What holds a block that lies inside a larger stretch the parser reads no markup in.

@@ -147,7 +147,7 @@ static std::string tell_unseen_markers(const char *group, const std::vector<long
     if (lines.empty()) return "";
     std::vector<std::string> numbers;
     for (long line : lines) numbers.push_back(std::to_string(line));
-    gchar *text = g_strdup_printf(
+    std::string notice = formatted(
         ngettext("Line %s of %s looks like a marker line of group %s's blocks, but blanks "
                  "stand before its #: no pick switches it, and the game goes on reading the "
                  "lines it would open or close.\n",
@@ -156,8 +156,6 @@ static std::string tell_unseen_markers(const char *group, const std::vector<long
                  "the lines they would open or close.\n",
                  lines.size()),
         listed(numbers).c_str(), CONFIG.config_file, group);
-    std::string notice = text;
-    g_free(text);
     report("%s", notice.c_str());
     notice.pop_back(); // its line end
     return notice;
@@ -247,13 +245,13 @@ std::optional<pick_refusal> TryPick(const char *group, const char *choice, int f
     if (result != rewrite_result::refused) return std::nullopt;
     if (last->broken)
         return pick_refusal{last->broken->line,
-                            "a pick of " + std::string(choice) + " in group " + group +
-                                " is refused: it would break the game's XML here (" +
-                                last->broken->error + ")"};
+                            formatted(_("a pick of %s in group %s is refused: it would break the "
+                                        "game's XML here (%s)"),
+                                      choice, group, last->broken->error.c_str())};
     return pick_refusal{first_block_out_of_form(start, fd, last_chain),
-                        "a pick of " + std::string(choice) + " in group " + group +
-                            " is refused: this block of the group would not take the form the "
-                            "pick gives it"};
+                        formatted(_("a pick of %s in group %s is refused: this block of the "
+                                    "group would not take the form the pick gives it"),
+                                  choice, group)};
 }
 
 // What the game reads of the group now, for a pick that gave up on a changing file.

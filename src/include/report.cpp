@@ -41,3 +41,11 @@ void report_fatal(const char *format, ...) {
     deliver(text, true);
     exit(-1);
 }
+
+std::string formatted(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_message(format, arguments);
+    va_end(arguments);
+    return text;
+}

@@ -3,6 +3,8 @@
 #ifndef SETUP_REPORT_H
 #define SETUP_REPORT_H
 
+#include <string>
+
 // Receives each message after it went to standard error. For a fatal message the process
 // ends with status 255 when the receiver returns, so a window can keep it on screen first.
 using message_sink = void (*)(const char *text, bool fatal);
@@ -15,5 +17,8 @@ void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // A message after which the program cannot go on: the process ends with status 255.
 [[noreturn]] void report_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A message's text made from a format that a translation may reorder ("%1$s").
+std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif
