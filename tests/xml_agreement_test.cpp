@@ -254,7 +254,18 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             ASSERT_NE(result, pick_result::write_failed);
             std::optional<std::set<long>> now = ElementLines(after);
             ASSERT_TRUE(now) << "the pick made the file unreadable:\n" << after;
-            for (const Block &block : ProgramBlocks(path)) {
+            std::vector<Block> blocks_after = ProgramBlocks(path);
+            // The program shows the choice that the parser's reading makes current.
+            LoadConfig();
+            unique_fd again(open(path.c_str(), O_RDONLY));
+            ReadCurrentChoicesFrom(again.fd);
+            const char *shown = GetSetting(group.name.c_str());
+            std::optional<std::string> program;
+            if (shown) program = shown;
+            EXPECT_EQ(program,
+                      ParsersChoice(group, blocks_after, *now, read_setting(group.name.c_str())));
+            ClearCatalogue();
+            for (const Block &block : blocks_after) {
                 bool mine = false;
                 for (const std::string &other : group.choices) mine |= Names(block, other);
                 if (!mine) continue;

@@ -82,7 +82,10 @@ struct pick_outcome {
 // file's header names it when the pick runs, is switched off and `choice` on, and the
 // group's set line names `choice`. Without a current choice of the group only `choice`
 // is switched on. When another program changes the file while the pick reads it, the pick
-// starts again from what that program left, a bounded number of times.
+// starts again from what that program left, a bounded number of times. The new text is
+// judged by the game's XML parser as it is written: one that would make a well-formed file
+// malformed is tried again with set lines keeping their comment markers, and refused,
+// with nothing written, when no try is well-formed.
 pick_outcome PickChoice(const char *group, const char *choice);
 
 // Why a pick would be refused: the line to look at, and what the pick would meet there.
