@@ -1,5 +1,5 @@
-"""The window in the user's language, through the build tree's catalogs: in German its
-title, notice, buttons and messages; in Hebrew, a right-to-left language, laid out
+"""The window in the user's language, through the build tree's catalogs: in German and
+French its title, notice, buttons and messages; in Hebrew, a right-to-left language, laid out
 mirrored as the toolkit does by itself; in the C locale, English.
 Usage: translations_test.py PATH_TO_SETUP LOCALEDIR"""
 
@@ -56,6 +56,18 @@ GERMAN = {
     "close": "Meldung schließen",
 }
 
+N = "\u00a0"  # French puts a no-break space before a colon
+FRENCH = {
+    "title": "Configuration du programme – Quorvane – version 0.4.0",
+    "notice": "Quorvane nécessite les pilotes les plus récents pour votre carte graphique.\n"
+              "En cas de problème, veuillez mettre à jour vos pilotes graphiques.",
+    "buttons": ["Enregistrer les réglages et afficher le Lisez-moi",
+                "Enregistrer les réglages et quitter"],
+    "message": "Le jeu lit 2 choix de Video à la fois" + N + ": low et high. "
+               "Sélectionner un choix pour Video corrige cela.",
+    "close": "Fermer le message",
+}
+
 
 def setUpModule():
     global DISPLAY
@@ -92,6 +104,7 @@ class WindowInALanguage(unittest.TestCase):
     def test_texts_in_each_language(self):
         cases = [
             ("C.UTF-8", "de", GERMAN),
+            ("C.UTF-8", "fr", FRENCH),
             # German is asked for, but gettext takes no language while the locale is C.
             ("C", "de", ENGLISH),
             ("C.UTF-8", "", ENGLISH),
