@@ -16,13 +16,13 @@
 #include "report.h"
 
 // What --help prints: the usage line, which a usage fault repeats, and the rest.
-/* TRANSLATORS: the option names (--list, --get, --set, --check) stay as they are; GROUP and
-   CHOICE may be translated, alike here and in the help text. */
 static const char USAGE_LINE[] =
+    /* TRANSLATORS: the option names (--list, --get, --set, --check) stay as they are; GROUP
+       and CHOICE may be translated, alike here and in the help text. */
     N_("Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n");
-/* TRANSLATORS: the option names stay as they are; keep the descriptions in their column,
-   and lines within 80 columns. */
 static const char HELP_BODY[] =
+    /* TRANSLATORS: the option names stay as they are; keep the descriptions in their
+       column, and lines within 80 columns. */
     N_("Without options, setup opens its window. With these, it needs no display:\n"
        "  -h, --help            show this text\n"
        "      --version         show the version\n"

@@ -430,9 +430,10 @@ static std::string failed_pick_text(const group *G, pick_result result) {
                              choice, name);
         });
     });
-    /* TRANSLATORS: this sentence and the next follow one of the two before, after a space. */
     if (result == pick_result::kept_changing)
+        /* TRANSLATORS: follows one of the two sentences before, after a space. */
         return text + _(" Another program kept writing it; pick again once it is done.");
+    /* TRANSLATORS: follows one of the two sentences before, after a space. */
     return text + _(" Make room on its disk or make it writable, then pick again.");
 }
 

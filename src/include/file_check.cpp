@@ -227,8 +227,9 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
         if (groups.size() < 2) continue;
         std::vector<std::string> names;
         for (const auto &entry : groups) names.push_back(entry.first);
-        /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer it: "A and B". */
         faults.push_back({groups[1].second,
+                          /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer
+                             it: "A and B". */
                           formatted(_("choice %1$s belongs to %2$s: the blocks name only the "
                                       "choice, so a pick in one of these groups switches it in "
                                       "the others"),

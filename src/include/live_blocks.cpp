@@ -283,10 +283,10 @@ std::vector<broken_group> ReadCurrentChoices() {
 
 std::string BrokenGroupText(const broken_group &broken) {
     const char *group = broken.group.c_str();
-    /* TRANSLATORS: %1$s is a group of the game's settings, %2$s the choice that its
-       "#set" line names; "#set" is a word of the game's file, not to be translated. */
     std::string text =
         broken.live.empty()
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s the choice that its
+               "#set" line names; "#set" is a word of the game's file, not to be translated. */
             ? formatted(_("The game reads no choice of %1$s, though its #set line names %2$s."),
                         group, broken.set->c_str())
             /* TRANSLATORS: %1$zu counts the choices (two or more), %2$s is the group and

@@ -252,10 +252,11 @@ static std::string listed_groups(const std::vector<std::string_view> &groups) {
     if (groups.size() <= GROUPS_NAMED + 1) return joined(groups);
     std::vector<std::string_view> named(groups.begin(), groups.begin() + GROUPS_NAMED);
     size_t unnamed = groups.size() - GROUPS_NAMED;
-    /* TRANSLATORS: the end of a list of groups, "A, B, C, D, E and 2 other groups"; the
-       count is two or more. */
-    std::string others =
-        formatted(ngettext("%zu other group", "%zu other groups", unnamed), unnamed);
+    const char *others_format =
+        /* TRANSLATORS: the end of a list of groups, "A, B, C, D, E and 2 other groups";
+           the count is two or more. */
+        ngettext("%zu other group", "%zu other groups", unnamed);
+    std::string others = formatted(others_format, unnamed);
     named.push_back(others);
     return joined(named);
 }
@@ -293,14 +294,14 @@ void WarnAboutSharedChoices() {
         if (i > 0) text += "\n";
         text += shared_choices_text(shared[i]);
     }
-    if (unlisted > 0)
-        /* TRANSLATORS: %zu counts the choice names that the warning leaves out; the English
-           text says "names" for one as well. */
-        text +=
-            "\n" + formatted(ngettext("Other groups share %zu more choice names in the same way.",
-                                      "Other groups share %zu more choice names in the same way.",
-                                      unlisted),
-                             unlisted);
+    if (unlisted > 0) {
+        const char *more_format =
+            /* TRANSLATORS: %zu counts the choice names that the warning leaves out; the
+               English text says "names" for one as well. */
+            ngettext("Other groups share %zu more choice names in the same way.",
+                     "Other groups share %zu more choice names in the same way.", unlisted);
+        text += "\n" + formatted(more_format, unlisted);
+    }
     if (text.empty()) return close_bar(WARNING);
     show_in_bar(WARNING, GTK_MESSAGE_WARNING, shown_text(text));
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The committed template holds every text that the sources and the desktop files offer for
 # translation, and no other: it is written anew into a temporary file and the two sets of
-# texts compared. The sources hand no bare text to the functions that show or report one.
+# texts compared. Every translator's comment reaches it. The sources hand no bare text to the functions that show or report one.
 # Usage: template_test.sh SOURCE_DIR XGETTEXT
 set -euo pipefail
 top=$1
@@ -21,6 +21,13 @@ if ! diff <(texts "$top/po/setup.pot") <(texts "$work/fresh.pot"); then
         "run cmake --build build --target update-po"
     failures=$((failures + 1))
 fi
+
+# xgettext keeps a translator's comment only when it stands right before the text it
+# explains: every one in the sources must reach the template.
+while IFS= read -r comment; do
+    grep -qF -- "#. TRANSLATORS: $comment" "$work/fresh.pot" ||
+        { echo "FAIL: a translator's comment is lost, not right before its text: $comment"; failures=$((failures + 1)); }
+done < <(grep -rhoP 'TRANSLATORS: \K.*' "$top/src" | sed 's/ *\*\/$//')
 
 # A text literal handed to a function that shows or reports it, where it would pass by
 # gettext; formats made of conversions alone ("%s", "%s\n") carry no words.
