@@ -20,7 +20,7 @@
 
 static group_blocks group_blocks_in(const char *group, int fd) {
     std::optional<group_blocks> blocks = read_group_blocks(group, fd);
-    if (!blocks) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!blocks) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     return *blocks;
 }
 
@@ -134,7 +134,7 @@ static std::function<bool()> old_verdict(int fd) {
     return [fd, known] {
         if (!*known) {
             std::optional<xml_verdict> old = judge_file(fd);
-            if (!old) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+            if (!old) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
             *known = old->well_formed;
         }
         return **known;
@@ -147,15 +147,17 @@ static std::string tell_unseen_markers(const char *group, const std::vector<long
     if (lines.empty()) return "";
     std::vector<std::string> numbers;
     for (long line : lines) numbers.push_back(std::to_string(line));
-    std::string notice = formatted(
-        ngettext("Line %s of %s looks like a marker line of group %s's blocks, but blanks "
+    const char *format =
+        /* TRANSLATORS: %1$s lists line numbers ("7 and 9"), %2$s is the game file's name
+           and %3$s a group of its settings; "#" is the mark that starts a marker line. */
+        ngettext("Line %1$s of %2$s looks like a marker line of group %3$s's blocks, but blanks "
                  "stand before its #: no pick switches it, and the game goes on reading the "
                  "lines it would open or close.\n",
-                 "Lines %s of %s look like marker lines of group %s's blocks, but blanks "
+                 "Lines %1$s of %2$s look like marker lines of group %3$s's blocks, but blanks "
                  "stand before their #: no pick switches them, and the game goes on reading "
                  "the lines they would open or close.\n",
-                 lines.size()),
-        listed(numbers).c_str(), CONFIG.config_file, group);
+                 lines.size());
+    std::string notice = formatted(format, listed(numbers).c_str(), CONFIG.config_file, group);
     report("%s", notice.c_str());
     notice.pop_back(); // its line end
     return notice;
@@ -163,12 +165,17 @@ static std::string tell_unseen_markers(const char *group, const std::vector<long
 
 static void tell_refusal(const char *group, const char *choice, const text_watch &last) {
     if (last.broken)
-        return report(_("Unable to switch %s to %s: line %ld of the game file would no longer "
-                        "be XML that the game can read (%s). Run setup --check to find the "
-                        "fault.\n"),
+        /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
+           a line of the game file and %4$s the XML parser's own (English) words for what
+           would break there; "setup --check" is a command, not to be translated. */
+        return report(_("Unable to switch %1$s to %2$s: line %3$ld of the game file would no "
+                        "longer be XML that the game can read (%4$s). Run setup --check to find "
+                        "the fault.\n"),
                       group, choice, last.broken->line, last.broken->error.c_str());
-    report(_("Unable to switch %s to %s: the game file's blocks would not leave it the one "
-             "live choice of the group. Run setup --check to find the fault.\n"),
+    /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
+       "setup --check" is a command, not to be translated. */
+    report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
+             "the one live choice of the group. Run setup --check to find the fault.\n"),
            group, choice);
 }
 
@@ -245,11 +252,14 @@ std::optional<pick_refusal> TryPick(const char *group, const char *choice, int f
     if (result != rewrite_result::refused) return std::nullopt;
     if (last->broken)
         return pick_refusal{last->broken->line,
-                            formatted(_("a pick of %s in group %s is refused: it would break the "
-                                        "game's XML here (%s)"),
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the
+                               XML parser's own (English) words for what would break. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: it would break "
+                                        "the game's XML here (%3$s)"),
                                       choice, group, last->broken->error.c_str())};
     return pick_refusal{first_block_out_of_form(start, fd, last_chain),
-                        formatted(_("a pick of %s in group %s is refused: this block of the "
+                        /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                        formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
                                     "group would not take the form the pick gives it"),
                                   choice, group)};
 }

@@ -12,13 +12,14 @@ using message_sink = void (*)(const char *text, bool fatal);
 // Sends later messages to `sink` as well; null sends them to standard error alone.
 void set_message_sink(message_sink sink);
 
+// The printf-style text of `format`, which may number its arguments ("%1$s") so that a
+// translation can put them in another order.
+std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 // A message that the program goes on after.
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // A message after which the program cannot go on: the process ends with status 255.
 [[noreturn]] void report_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-// A message's text made from a format that a translation may reorder ("%1$s").
-std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif
