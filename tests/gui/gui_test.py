@@ -13,7 +13,8 @@ DISPLAY = None
 
 SETTINGS = b"program_name Quorvane\nconfig_file game.conf\ntemp_file game.temp\ncolumns %d\n"
 
-# Two groups, each with one live block and one commented block.
+# Two groups, each with one live block and one commented block, in one root element: a
+# file that is well-formed XML stays so after every pick, or the pick is refused.
 GAME = b"""<!--
 #groups Video Sound
 #cat Video low high
@@ -23,6 +24,7 @@ GAME = b"""<!--
 #set Video low
 #set Sound on
 #endheader -->
+<config>
 <!-- #low -->
 <detail>1</detail>
 <!-- #end -->
@@ -35,6 +37,7 @@ GAME = b"""<!--
 <!-- #on -->
 <sound>yes</sound>
 <!-- #end -->
+</config>
 """
 
 # The lines that switching Video from low to high, or Sound from on to off, rewrites.
