@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <unistd.h>
 #include <vector>
 
