@@ -65,6 +65,14 @@ static std::string run_pass(int setting, const pass_request &request, std::strin
     return out;
 }
 
+// What a pass over the real file writes: a byte order mark at the start stays as it is,
+// and the lines after it are rewritten.
+static std::string run_file_pass(int setting, const pass_request &request, std::string_view file) {
+    if (file.substr(0, BYTE_ORDER_MARK_SIZE) != BYTE_ORDER_MARK)
+        return run_pass(setting, request, file);
+    return BYTE_ORDER_MARK + run_pass(setting, request, file.substr(BYTE_ORDER_MARK_SIZE));
+}
+
 static bool is_subsequence(std::string_view part, std::string_view whole) {
     size_t at = 0;
     for (char c : part) {
@@ -190,9 +198,9 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     // The program takes names as C strings: a NUL ends them.
     const std::string name = request.name.c_str();
     if (current == name && (!set || set == current)) return std::string(file);
-    std::string on = run_pass(2, request, file);
+    std::string on = run_file_pass(2, request, file);
     if (!current || current == name) return on;
-    return run_pass(2, request, run_pass(1, {1, *current, request.group}, file));
+    return run_file_pass(2, request, run_file_pass(1, {1, *current, request.group}, file));
 }
 
 static bool well_formed(std::string_view text) {
@@ -253,11 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Whatever the file holds, hostile entities and deep nesting included, the parser's
     // judgement ends, within the parser's own limits.
     well_formed(file);
-    std::string expected = checked_pass(request.setting, request, file);
+    checked_pass(request.setting, request, file);
     check_rounds_settle(request, std::string(file), 1);
     check_rounds_settle(request, std::string(file), 2);
     if (file.size() <= FILE_PASS_LIMIT) {
-        check_file_pass(request, file, expected);
+        check_file_pass(request, file, run_file_pass(request.setting, request, file));
         check_pick(request, file);
     }
     return 0;
