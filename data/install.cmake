@@ -4,8 +4,6 @@
 # target must stand in the directory that makes it.
 set(DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
 set(DATA_BINARY ${PROJECT_BINARY_DIR}/data)
-# One component, named, so that CPack installs by component (see CMakeLists.txt).
-set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME setup)
 
 # The release's day, in the metainfo and the manual page alike.
 set(RELEASE_DATE 2026-12-12)
