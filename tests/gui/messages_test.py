@@ -303,6 +303,21 @@ class StartupFailureTest(MessageCase):
                 self.assertEqual(session.stderr_text(), stderr)
                 self.assertEqual((without.returncode, without.stderr.decode()), (255, stderr))
 
+    def test_the_command_line_opens_nothing_with_a_display_either(self):
+        installation = self.install(b"", {})
+        os.remove(installation.path("setup.config"))
+        creations = harness.WindowCreations()
+        self.addCleanup(creations.close)
+        for option in ["--list", "--check", "--get=Video"]:
+            with self.subTest(option=option):
+                result = subprocess.run(
+                    [os.path.join(installation.install, "setup"), option],
+                    cwd=installation.root, capture_output=True, timeout=harness.TIMEOUT,
+                    env=harness.environment_for_program(os.environ["PATH"]))
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (255, "Unable to read from setup.config\n"))
+                self.assertEqual(creations.count(), 0)
+
 def replace_by_rename(path, content):
     """Writes the file as another configurator would: a new file renamed over it."""
     with tempfile.NamedTemporaryFile(dir=os.path.dirname(path), delete=False) as new:
