@@ -41,6 +41,9 @@ done
 unpacked=$out/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 program=$unpacked/usr/bin/setup
+# debian/changelog gives the package its version, which must be the one the program says.
+[ "$("$program" --version)" = "setup $(field Version)" ] ||
+    fail "the package's version $(field Version) is not the program's: $("$program" --version)"
 dynamic=$(readelf -d "$program")
 grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the program is not linked with immediate binding"
 grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "the program is not a position-independent executable"
