@@ -113,13 +113,13 @@ static void apply_defaults(const found_flags &found, const std::string &path) {
     if (!found.got_config) {
         /* TRANSLATORS: follows the message that tells which line to add to setup.config;
            the argument is the path of that file. */
-        report_fatal_advised(
-            advice(_("Add that line to %s, then start the configurator again."), path.c_str()),
-            "Fatal Error. Name of config file not found. What can I do without a config "
-            "file to modify?\n"
-            "To specify a config file, edit setup.config and add the following line "
-            "(without the <>):\n"
-            "config_file <Name of config file>\n");
+        const char *what_to_do = _("Add that line to %s, then start the configurator again.");
+        report_fatal_advised(advice(what_to_do, path.c_str()),
+                             "Fatal Error. Name of config file not found. What can I do without "
+                             "a config file to modify?\n"
+                             "To specify a config file, edit setup.config and add the following "
+                             "line (without the <>):\n"
+                             "config_file <Name of config file>\n");
     }
     if (!found.got_temp) {
         report("Unable to find name of temporary file. Using default (config.temp)\n");
