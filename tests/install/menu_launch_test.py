@@ -91,6 +91,12 @@ class LaunchedSession(harness.Session):
 
 
 class MenuLaunchTest(unittest.TestCase):
+    def setUp(self):
+        tried = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
+        if tried.returncode != 0:
+            self.skipTest("cannot make a mount namespace here, to launch in a throwaway home "
+                          "directory: " + tried.stderr.strip())
+
     def launch(self, home_files):
         """Launches the entry in a home directory holding `home_files` (a map of names to
         the example files they copy), and returns the session of the program it started."""
