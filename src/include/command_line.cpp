@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <glib.h>
+#include <glib/gi18n.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,25 +15,30 @@
 #include "file.h"
 #include "report.h"
 
-// What --help prints; its first line is the usage line that a usage fault repeats.
-static const char HELP_TEXT[] =
-    "Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n"
-    "Without options, setup opens its window. With these, it needs no display:\n"
-    "  -h, --help            show this text\n"
-    "      --version         show the version\n"
-    "      --list            one line per group: its name, a tab, its current choice,\n"
-    "                        a tab, and its choices separated by spaces\n"
-    "      --get GROUP       the group's current choice (an empty line if it has none)\n"
-    "      --set GROUP=CHOICE\n"
-    "                        switch the group to the choice, as picking it in the\n"
-    "                        window does\n"
-    "      --check           one line per fault of the game's file, for its author:\n"
-    "                        FILE:LINE: message, in file order; writes nothing\n"
-    "Options may be repeated and are carried out in the order given, after every group\n"
-    "and choice they name has been found in the game's file.\n"
-    "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
-    "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
-    "file does not offer, 255 a fatal error.\n";
+// What --help prints: the usage line, which a usage fault repeats, and the rest.
+static const char USAGE_LINE[] =
+    /* TRANSLATORS: the option names (--list, --get, --set, --check) stay as they are; GROUP
+       and CHOICE may be translated, alike here and in the help text. */
+    N_("Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n");
+static const char HELP_BODY[] =
+    /* TRANSLATORS: the option names stay as they are; keep the descriptions in their
+       column, and lines within 80 columns. */
+    N_("Without options, setup opens its window. With these, it needs no display:\n"
+       "  -h, --help            show this text\n"
+       "      --version         show the version\n"
+       "      --list            one line per group: its name, a tab, its current choice,\n"
+       "                        a tab, and its choices separated by spaces\n"
+       "      --get GROUP       the group's current choice (an empty line if it has none)\n"
+       "      --set GROUP=CHOICE\n"
+       "                        switch the group to the choice, as picking it in the\n"
+       "                        window does\n"
+       "      --check           one line per fault of the game's file, for its author:\n"
+       "                        FILE:LINE: message, in file order; writes nothing\n"
+       "Options may be repeated and are carried out in the order given, after every group\n"
+       "and choice they name has been found in the game's file.\n"
+       "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
+       "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
+       "file does not offer, 255 a fatal error.\n");
 
 static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
@@ -86,7 +92,7 @@ static gboolean on_set(const gchar *, const gchar *value, gpointer data, GError 
     const char *equals = strchr(value, '=');
     if (!equals) {
         g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
-                    "--set takes GROUP=CHOICE, not %s", value);
+                    _("--set takes GROUP=CHOICE, not %s"), value);
         return FALSE;
     }
     options_of(data).requests.push_back(
@@ -119,7 +125,8 @@ static bool asks_for_anything(const command_line &options) {
 }
 
 static std::string unexpected(const char *argument) {
-    return std::string(argument[0] == '-' ? "Unknown option " : "Unexpected argument ") + argument;
+    return formatted(argument[0] == '-' ? _("Unknown option %s") : _("Unexpected argument %s"),
+                     argument);
 }
 
 // Reads a copy of the arguments: the toolkit's own options (such as --display) are passed
@@ -152,7 +159,7 @@ static command_line read_command_line(int argc, char **argv) {
 // A list cut short must not pass for a whole one.
 static int finish_output(int status) {
     if (fflush(stdout) == 0) return status;
-    report("Unable to write to standard output\n");
+    report(_("Unable to write to standard output\n"));
     return 1;
 }
 
@@ -200,11 +207,13 @@ static bool offered(const request &R) {
     if (R.kind == request_kind::list || R.kind == request_kind::check) return true;
     const char *group = R.group.c_str();
     if (!GetGroupStruct(group)) {
-        report("Unknown group %s\n", group);
+        report(_("Unknown group %s\n"), group);
         return false;
     }
     if (R.kind == request_kind::get || GetGroupChoice(group, R.choice.c_str())) return true;
-    report("Unknown choice %s in group %s; its choices: %s\n", R.choice.c_str(), group,
+    /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
+       spaces. */
+    report(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"), R.choice.c_str(), group,
            joined(choices_by_group()[group]).c_str());
     return false;
 }
@@ -243,9 +252,7 @@ static int run_requests(const std::vector<request> &requests) {
 
 // The fault, then the usage line, then `pointer` when there is one.
 static void report_usage_fault(const std::string &fault, const char *pointer = "") {
-    const char *usage_end = strchr(HELP_TEXT, '\n') + 1;
-    report("%s\n%.*s%s", fault.c_str(), static_cast<int>(usage_end - HELP_TEXT), HELP_TEXT,
-           pointer);
+    report("%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
 }
 
 // The exit status when the arguments hold options of the program's own; none otherwise.
@@ -256,7 +263,7 @@ static std::optional<int> run_options(int argc, char **argv) {
         return 2;
     }
     if (options.help || options.version) {
-        print(options.help ? HELP_TEXT : VERSION_TEXT);
+        print(options.help ? std::string(_(USAGE_LINE)) + _(HELP_BODY) : VERSION_TEXT);
         return finish_output(0);
     }
     if (options.requests.empty()) return std::nullopt;
@@ -278,7 +285,7 @@ void RefuseUnknownOptions(int argc, char **argv) {
         // Without a program option in the arguments nobody would say why the window opened
         // anyway, so the fault points to the options that exist.
         report_usage_fault(unexpected(argument),
-                           "Run \"setup --help\" for what each option does.\n");
+                           _("Run \"setup --help\" for what each option does.\n"));
         exit(2);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 
 #include "central.h"
@@ -16,7 +17,7 @@
 
 static group_blocks group_blocks_in(const char *group, int fd) {
     std::optional<group_blocks> blocks = read_group_blocks(group, fd);
-    if (!blocks) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!blocks) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     return *blocks;
 }
 
@@ -80,8 +81,10 @@ static std::optional<pick_outcome> pick_once(const char *group, const char *choi
     case rewrite_result::write_failed:
         return pick_outcome{pick_result::write_failed, current};
     case rewrite_result::refused:
-        report("Unable to switch %s to %s: the game file's blocks would not leave it the one "
-               "live choice of the group. Run setup --check to find the fault.\n",
+        /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
+           "setup --check" is a command, not to be translated. */
+        report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
+                 "the one live choice of the group. Run setup --check to find the fault.\n"),
                group, choice);
         return pick_outcome{pick_result::refused, current};
     case rewrite_result::written:

@@ -13,6 +13,10 @@ using message_sink = void (*)(const char *text, bool fatal, const char *advice);
 // Sends later messages to `sink` as well; null sends them to standard error alone.
 void set_message_sink(message_sink sink);
 
+// The printf-style text of `format`, which may number its arguments ("%1$s") so that a
+// translation can put them in another order.
+std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 // A message that the program goes on after.
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -29,19 +29,20 @@ struct string_key {
 
 static const string_key STRING_KEYS[] = {
     {"program_name", &global_settings::program_name, &found_flags::got_name,
-     "Duplicate program_name in config file\n", "Missing parameter for program_name\n"},
+     N_("Duplicate program_name in config file\n"), N_("Missing parameter for program_name\n")},
     {"config_file", &global_settings::config_file, &found_flags::got_config,
-     "Duplicate config_file in config file\n", "Missing parameter for config_file\n"},
+     N_("Duplicate config_file in config file\n"), N_("Missing parameter for config_file\n")},
     {"temp_file", &global_settings::temp_file, &found_flags::got_temp,
-     "Duplicate temp_file in config file\n", "Missing parameter for temp_file in config file\n"},
+     N_("Duplicate temp_file in config file\n"),
+     N_("Missing parameter for temp_file in config file\n")},
 };
 
 static void store_string(const string_key &key, const char *parm, found_flags &found) {
     char *&field = CONFIG.*key.field;
     if (field) {
-        report("%s", key.duplicate);
+        report("%s", _(key.duplicate));
     } else if (*parm == '\0') {
-        report("%s", key.missing);
+        report("%s", _(key.missing));
     } else {
         field = NewString(parm);
         found.*key.found = true;
@@ -50,15 +51,15 @@ static void store_string(const string_key &key, const char *parm, found_flags &f
 
 static void store_columns(const char *parm, found_flags &found) {
     if (CONFIG.columns > 0) {
-        report("Duplicate columns in config file\n");
+        report(_("Duplicate columns in config file\n"));
     } else if (*parm == '\0') {
-        report("Missing parameter for columns in config file\n");
+        report(_("Missing parameter for columns in config file\n"));
     } else {
         CONFIG.columns = atoi(parm);
         if (CONFIG.columns != 0)
             found.got_column = true;
         else
-            report("Invalid parameter for column in config file\n");
+            report(_("Invalid parameter for column in config file\n"));
     }
 }
 
@@ -67,7 +68,8 @@ static void handle_setting(const char *key, const char *parm, found_flags &found
         if (strcmp(key, candidate.key) == 0) return store_string(candidate, parm, found);
     }
     if (strcmp(key, "columns") == 0) return store_columns(parm, found);
-    report("Unknown line in config file: %s %s\n", key, parm);
+    /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
+    report(_("Unknown line in config file: %1$s %2$s\n"), key, parm);
 }
 
 // The directory the readers look in first, where the per-user directory is.
@@ -78,26 +80,17 @@ static std::string working_directory() {
     return directory;
 }
 
-// Formats one of the advice texts below, whose arguments a translation may reorder.
-template <typename... Arguments>
-static std::string advice(const char *format, Arguments... arguments) {
-    gchar *text = g_strdup_printf(format, arguments...);
-    std::string advised = text;
-    g_free(text);
-    return advised;
-}
-
 // A user who started the program from a menu learns where the settings were looked for.
 static std::string where_to_put_settings() {
     std::string here = working_directory();
     if (here == origpath)
-        return advice(_("Put setup.config in %s, where the configurator looks for it, and start "
-                        "the configurator again."),
-                      here.c_str());
+        return formatted(_("Put setup.config in %s, where the configurator looks for it, and "
+                           "start the configurator again."),
+                         here.c_str());
     /* TRANSLATORS: the two directories where setup.config was looked for, in that order. */
-    return advice(_("Put setup.config in %s or in %s, where the configurator looks for it, and "
-                    "start the configurator again."),
-                  here.c_str(), origpath);
+    return formatted(_("Put setup.config in %1$s or in %2$s, where the configurator looks for "
+                       "it, and start the configurator again."),
+                     here.c_str(), origpath);
 }
 
 // The settings file that was read, by the path the user can open it under.
@@ -107,26 +100,30 @@ static std::string settings_path(bool fell_back) {
 
 static void apply_defaults(const found_flags &found, const std::string &path) {
     if (!found.got_name) {
-        report("Unable to find name of program. Using default (Application)\n");
+        report(_("Unable to find name of program. Using default (Application)\n"));
         CONFIG.program_name = NewString("Application");
     }
     if (!found.got_config) {
         /* TRANSLATORS: follows the message that tells which line to add to setup.config;
            the argument is the path of that file. */
-        const char *what_to_do = _("Add that line to %s, then start the configurator again.");
-        report_fatal_advised(advice(what_to_do, path.c_str()),
-                             "Fatal Error. Name of config file not found. What can I do without "
-                             "a config file to modify?\n"
-                             "To specify a config file, edit setup.config and add the following "
-                             "line (without the <>):\n"
-                             "config_file <Name of config file>\n");
+        std::string what_to_do =
+            formatted(_("Add that line to %s, then start the configurator again."), path.c_str());
+        report_fatal_advised(
+            what_to_do,
+            /* TRANSLATORS: "setup.config" and "config_file" are written as they stand; what
+               lies between <> may be translated. */
+            _("Fatal Error. Name of config file not found. What can I do without a config file "
+              "to modify?\n"
+              "To specify a config file, edit setup.config and add the following line (without "
+              "the <>):\n"
+              "config_file <Name of config file>\n"));
     }
     if (!found.got_temp) {
-        report("Unable to find name of temporary file. Using default (config.temp)\n");
+        report(_("Unable to find name of temporary file. Using default (config.temp)\n"));
         CONFIG.temp_file = NewString("config.temp");
     }
     if (!found.got_column) {
-        report("Unable to find number of columns. Using default (3)\n");
+        report(_("Unable to find number of columns. Using default (3)\n"));
         CONFIG.columns = 3;
     }
 }
@@ -135,7 +132,8 @@ void LoadMainConfig() {
     bool fell_back = false;
     FilePtr fp(open_here_or_installed("setup.config", &fell_back));
     if (!fp)
-        report_fatal_advised(where_to_put_settings(), "Unable to read from %s\n", "setup.config");
+        report_fatal_advised(where_to_put_settings(), _("Unable to read from %s\n"),
+                             "setup.config");
 
     found_flags found;
     char line[LINE_READ_LIMIT + 1];

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -143,10 +144,10 @@ static unique_fd open_private_for_writing(const char *name, const struct stat &g
 // pages of the last pass costs less than freeing them and allocating new ones.
 static unique_fd open_temp_for_writing(int game_fd) {
     struct stat game;
-    if (fstat(game_fd, &game) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (fstat(game_fd, &game) != 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     unique_fd fd = open_private_for_writing(CONFIG.temp_file, game);
     if (!fd) fd = open_private_for_writing(mangle_config(CONFIG.temp_file).c_str(), game);
-    if (!fd) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!fd) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
     return fd;
 }
@@ -163,7 +164,7 @@ struct temp_writer {
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
-    if (!write_all(wp.fd, data, size)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!write_all(wp.fd, data, size)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     write_replacement(wp.next, data, size);
     if (wp.check) wp.check->feed(data, size);
     wp.written += size;
@@ -210,7 +211,7 @@ static bool read_more(line_reader &rp) {
     rp.begin = 0;
     if (rp.end == rp.buffer.size()) rp.buffer.resize(rp.buffer.size() * 2);
     ssize_t n = read_some(rp.fd, rp.buffer.data() + rp.end, rp.buffer.size() - rp.end);
-    if (n < 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     rp.end += n;
     rp.at_end = n == 0;
     return !rp.at_end;
@@ -279,7 +280,8 @@ static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
-    if (!cut_to_size(wp.fd, wp.written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!cut_to_size(wp.fd, wp.written))
+        report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     return wp.written;
 }
 
@@ -301,12 +303,13 @@ game_source open_source(const file_turn &turn) {
     }
     struct stat st;
     if (!source.fd || fstat(source.fd.fd, &st) != 0)
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     writers now = settle_writers(source.fd.fd, stamp_of(st));
     source.settled = now != writers::busy;
     source.leased = now == writers::held_off;
     // Taken once the lease holds, so that no write slips in between unseen.
-    if (fstat(source.fd.fd, &st) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (fstat(source.fd.fd, &st) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     source.stamp = stamp_of(st);
     return source;
 }
@@ -325,7 +328,7 @@ bool source_unchanged(const game_source &source, const file_turn &turn) {
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check *check) {
     if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     unique_fd wp = open_temp_for_writing(source.fd.fd);
     replacement next = prepare_replacement(turn);
     // A new file that has a name from the start lies beside the target until it is in
@@ -339,8 +342,8 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     // The rewrite in place reads the text back from the temporary file: through a
     // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
     unique_fd tp(dup(wp.fd));
-    if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
-    if (!tp) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+    if (!close_checked(wp)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (!tp) report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
     if (!source_unchanged(source, turn)) {
         abandon_replacement(next, turn);
         return rewrite_result::changed;
@@ -355,10 +358,10 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     case replace_result::changed:
         return rewrite_result::changed;
     case replace_result::cannot_write:
-        report("Unable to write  to %s\n", CONFIG.config_file);
+        report(_("Unable to write  to %s\n"), CONFIG.config_file);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
-        report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
     }
     return rewrite_result::write_failed;
 }
