@@ -106,10 +106,9 @@ static void apply_defaults(const found_flags &found, const std::string &path) {
     if (!found.got_config) {
         /* TRANSLATORS: follows the message that tells which line to add to setup.config;
            the argument is the path of that file. */
-        std::string what_to_do =
-            formatted(_("Add that line to %s, then start the configurator again."), path.c_str());
+        const char *what_to_do = _("Add that line to %s, then start the configurator again.");
         report_fatal_advised(
-            what_to_do,
+            formatted(what_to_do, path.c_str()),
             /* TRANSLATORS: "setup.config" and "config_file" are written as they stand; what
                lies between <> may be translated. */
             _("Fatal Error. Name of config file not found. What can I do without a config file "
