@@ -6,6 +6,7 @@
 #include "file.h"
 #include "live_blocks.h"
 #include "messages_gtk.h"
+#include "startup_dialog_gtk.h"
 
 void Start(int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
@@ -13,7 +14,9 @@ void Start(int *argc, char ***argv) {
     TakeToolkitOptions(argc, argv);
     RefuseUnknownOptions(*argc, *argv);
     // The settings come first so that their reports need no display; the window is up
-    // before the game's file is read, so its reports come after the window exists.
+    // before the game's file is read, so its reports come after the window exists. An
+    // error that ends the program before then gets a dialog where a display opens.
+    ShowStartupFailuresInDialog();
     LoadMainConfig();
     InitGraphics(argc, argv);
     LoadConfig();
