@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "run_program.h"
 #include "test_support.h"
@@ -75,6 +76,62 @@ TEST_F(StartupTest, WithoutADisplayTheToolkitEndsTheProgramAfterTheSettings) {
                                         "Without a display, only the command line works: see "
                                         "\"setup --help\"\\.\n"));
     EXPECT_EQ(result.status, 1);
+}
+
+// The dynamic loader names every library it loads on standard error while LD_DEBUG=libs.
+bool loads_the_toolkit(const ProgramResult &result) {
+    return result.stderr_text.find("libgtk-3.so") != std::string::npos;
+}
+
+std::string joined(const std::vector<std::string> &args) {
+    std::string text;
+    for (const std::string &arg : args) text += " " + arg;
+    return text;
+}
+
+TEST_F(StartupTest, OnlyTheWindowLoadsTheToolkit) {
+    write_file(work + "/setup.config", "program_name P\nconfig_file game.conf\ntemp_file t\n");
+    write_file(work + "/game.conf",
+               "#groups Sound\n#cat Sound off on\n#set Sound off\n#endheader\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool toolkit;
+    };
+    // The last case opens the window, which finds no display: the check can see the toolkit.
+    const Case cases[] = {{{"--list"}, false},
+                          {{"--get", "Sound"}, false},
+                          {{"--set", "Sound=on"}, false},
+                          {{"--check"}, false},
+                          {{"--help"}, false},
+                          {{"--version"}, false},
+                          {{}, true}};
+    setenv("LD_DEBUG", "libs", 1);
+    for (const Case &c : cases) {
+        ProgramResult result = run_program(SETUP_BINARY, install + "/setup", root.path(), c.args);
+        EXPECT_EQ(loads_the_toolkit(result), c.toolkit) << "setup" << joined(c.args);
+    }
+    unsetenv("LD_DEBUG");
+}
+
+TEST_F(StartupTest, ACopyOfTheProgramFindsTheWindowModuleBesideItOrSaysWhereItLooked) {
+    if (access(WINDOW_MODULE_INSTALLED, F_OK) == 0)
+        GTEST_SKIP() << "the installed module " WINDOW_MODULE_INSTALLED " would be found";
+    std::string copy = install + "/setup";
+    unlink(copy.c_str());
+    write_file(copy, read_file(SETUP_BINARY));
+    chmod(copy.c_str(), 0755);
+    ProgramResult result = run_program(copy, copy, root.path());
+    EXPECT_EQ(result.stderr_text, "The window's module is in none of these places:\n  " + install +
+                                      "/setup-window.so\n  " + install +
+                                      "/" WINDOW_MODULE_FROM_PROGRAM "\n  " WINDOW_MODULE_INSTALLED
+                                      "\n");
+    EXPECT_EQ(result.status, 255);
+    // The command line needs no module.
+    EXPECT_EQ(run_program(copy, copy, root.path(), {"--version"}).status, 0);
+
+    ASSERT_EQ(symlink(WINDOW_MODULE, (install + "/setup-window.so").c_str()), 0);
+    EXPECT_EQ(run_program(copy, copy, root.path()).stderr_text,
+              "Unable to read from setup.config\n");
 }
 
 // Each location's settings file names itself through an unknown line, which the

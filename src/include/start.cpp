@@ -2,24 +2,24 @@
 // settings, the window, the game file's header and the panel, in that order.
 #include "central.h"
 #include "command_line.h"
-#include "display_gtk.h"
 #include "file.h"
 #include "live_blocks.h"
-#include "messages_gtk.h"
-#include "startup_dialog_gtk.h"
+#include "window_module.h"
 
 void Start(int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
     RunCommandLine(*argc, *argv);
-    TakeToolkitOptions(argc, argv);
+    // Only a window or a start-up dialog needs the toolkit.
+    const window_calls &window = WindowCalls();
+    window.take_toolkit_options(argc, argv);
     RefuseUnknownOptions(*argc, *argv);
     // The settings come first so that their reports need no display; the window is up
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
-    ShowStartupFailuresInDialog();
+    window.show_startup_failures_in_dialog();
     LoadMainConfig();
-    InitGraphics(argc, argv);
+    window.init_graphics(argc, argv);
     LoadConfig();
-    WarnAboutBrokenGroups(ReadCurrentChoices());
-    ShowMain();
+    window.warn_about_broken_groups(ReadCurrentChoices());
+    window.show_main();
 }
