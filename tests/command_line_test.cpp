@@ -88,8 +88,9 @@ FileStamp StampOf(const std::string &path) {
     return {st.st_ino, st.st_mtim};
 }
 
-// An installation directory holding a copy of the program and a "Version.txt" that
-// points at a working directory holding a copy of the example's settings and game file.
+// An installation directory holding a copy of the program and its window module, and a
+// "Version.txt" that points at a working directory holding a copy of the example's
+// settings and game file.
 // A copy, not a link: the build tree may lie where only its owner may go, and some cases
 // run the program as another user.
 class CommandLineTest : public ::testing::Test {
@@ -100,6 +101,7 @@ class CommandLineTest : public ::testing::Test {
         mkdir(work.c_str(), 0755);
         write_file(program, read_file(SETUP_BINARY));
         chmod(program.c_str(), 0755);
+        write_file(install + "/setup-window.so", read_file(WINDOW_MODULE));
         write_file(install + "/Version.txt", work + "\n");
         write_file(work + "/setup.config", read_file(EXAMPLES "/setup.config"));
         write_file(game, original);

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,12 +234,18 @@ static bool set_choice(const request &R) {
     return outcome.result == pick_result::switched || outcome.result == pick_result::unchanged;
 }
 
+static bool shows_settings(const request &R) {
+    return R.kind == request_kind::get || R.kind == request_kind::list;
+}
+
 // Nothing is written unless every group and choice is found; after a failed write the
 // requests stop, so that no later answer hides it.
 static int run_requests(const std::vector<request> &requests) {
     LoadMainConfig();
     LoadConfig();
-    ReadCurrentChoices();
+    // A pick reads its own group's blocks, so picks alone spare themselves this scan of the
+    // whole file.
+    if (std::any_of(requests.begin(), requests.end(), shows_settings)) ReadCurrentChoices();
     for (const request &R : requests)
         if (!offered(R)) return 2;
     int status = 0;
