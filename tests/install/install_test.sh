@@ -22,6 +22,18 @@ installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 diff <(LC_ALL=C sort "$expected") <(echo "$installed") || fail "installed files differ (< expected, > installed)"
 
 version=$("$prefix/bin/setup" --version) || fail "the installed program does not run"
+
+# The installed program finds its window module also through a link in another directory,
+# as beside a game: without a display and without settings, what stops it is the missing
+# setup.config, which is read after the module is loaded.
+game=$prefix/game
+mkdir "$game" "$game/work"
+ln -s "$prefix/bin/setup" "$game/setup"
+echo "$game/work" >"$game/Version.txt"
+said=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$game/setup" 2>&1) && fail "the window started without settings"
+[ "$said" = "Unable to read from setup.config" ] ||
+    fail "started through a link, the installed program said: $said"
+rm -r "$game"
 [ "$version" = "setup 0.4.0" ] || fail "setup --version printed '$version'"
 
 desktop=$prefix/share/applications/$app.desktop
