@@ -113,7 +113,7 @@ TEST_F(StartupTest, OnlyTheWindowLoadsTheToolkit) {
     unsetenv("LD_DEBUG");
 }
 
-TEST_F(StartupTest, ACopyOfTheProgramFindsTheWindowModuleBesideItOrSaysWhereItLooked) {
+TEST_F(StartupTest, ACopyOfTheProgramTakesTheWindowModuleBesideItOrSaysWhyNot) {
     if (access(WINDOW_MODULE_INSTALLED, F_OK) == 0)
         GTEST_SKIP() << "the installed module " WINDOW_MODULE_INSTALLED " would be found";
     std::string copy = install + "/setup";
@@ -129,7 +129,19 @@ TEST_F(StartupTest, ACopyOfTheProgramFindsTheWindowModuleBesideItOrSaysWhereItLo
     // The command line needs no module.
     EXPECT_EQ(run_program(copy, copy, root.path(), {"--version"}).status, 0);
 
-    ASSERT_EQ(symlink(WINDOW_MODULE, (install + "/setup-window.so").c_str()), 0);
+    // A module beside the copy is the one it takes, whatever it is.
+    const std::string module = install + "/setup-window.so";
+    write_file(module, "not a module\n");
+    result = run_program(copy, copy, root.path());
+    EXPECT_THAT(result.stderr_text,
+                ::testing::StartsWith("Unable to load the window's module " + module + ": "));
+    EXPECT_EQ(result.status, 255);
+    write_file(module, read_file(OTHER_VERSION_MODULE));
+    result = run_program(copy, copy, root.path());
+    EXPECT_EQ(result.stderr_text,
+              "The window's module " + module + " is not the one of setup 0.4.0\n");
+    EXPECT_EQ(result.status, 255);
+    write_file(module, read_file(WINDOW_MODULE));
     EXPECT_EQ(run_program(copy, copy, root.path()).stderr_text,
               "Unable to read from setup.config\n");
 }
