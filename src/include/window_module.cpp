@@ -35,9 +35,10 @@ static std::vector<std::string> module_places() {
 }
 
 static const window_calls *load_module(const std::string &path) {
-    // Every symbol is bound at once, so that a module of another build fails here, with
-    // the loader's reason, rather than halfway through the window.
-    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound as they are first called, as the toolkit's libraries are at a
+    // program's start: binding all of theirs at once made the window start later. A module
+    // of another version is told apart by the version it is asked for.
+    void *module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) /* TRANSLATORS: %1$s is the window module's file, %2$s the system's reason. */
         report_fatal(_("Unable to load the window's module %1$s: %2$s\n"), path.c_str(), dlerror());
     auto entry = reinterpret_cast<window_entry>(dlsym(module, SETUP_WINDOW_ENTRY));
