@@ -1,11 +1,15 @@
-// The pick that the window and the command line make. What the game reads decides: the
+// The pick that the window and the command line make. What the game reads decides: each
 // group's current choice is found from its live blocks, and the pick leaves the picked
-// choice the group's one live choice.
+// choice the group's one live choice. A run of picks, however many groups it switches,
+// reads the file once and replaces it once.
 #include "file.h"
 
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
+#include <memory>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "central.h"
 #include "header_reader.h"
@@ -14,97 +18,258 @@
 #include "report.h"
 #include "switcher.h"
 
-static group_blocks group_blocks_in(const char *group, int fd) {
-    std::optional<group_blocks> blocks = read_group_blocks(group, fd);
-    if (!blocks) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    return *blocks;
+// One group of a run of picks, as the file stood when the attempt began.
+struct group_pick {
+    const char *group;
+    const char *choice;
+    group_blocks before;
+    std::optional<std::string> current;
+    bool needed = false;                 // the file does not yet hold the choice as picked
+    std::vector<std::string_view> others; // the group's choices but the picked one
+    std::optional<group_blocks> after;   // how the new text leaves the group's blocks
+};
+
+// The choices of each group from the file's own header, not the catalogue read earlier,
+// which the file may have left behind.
+static std::vector<std::string> choices_in_file(const char *group, int fd) {
+    std::optional<std::vector<std::string>> choices = read_choices_of(group, fd);
+    if (!choices) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    return *choices;
 }
 
-static pass_chain repair_chain(const char *group, const char *choice,
-                               const std::vector<std::string_view> &others) {
-    return {{{2, choice, group, 0, &others}}, 1, {}, {}};
+// Hands the file open on `fd`, from its start, to `feed` in pieces.
+template <typename Feed> static void read_whole(int fd, Feed feed) {
+    std::vector<char> buffer(64 * 1024);
+    if (lseek(fd, 0, SEEK_SET) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        feed(buffer.data(), n);
+    }
 }
 
-// The passes of a pick. A group whose blocks agree with its current choice gets the two
-// passes that switch the old choice off and the new one on, which change no more than
-// they must; any other group is repaired block by block.
-static pass_chain chain_for(const char *group, const char *choice, const group_blocks &blocks,
-                            const std::optional<std::string> &current,
-                            const std::vector<std::string_view> &others) {
-    if (!consistent_with(blocks, current)) return repair_chain(group, choice, others);
-    const char *old = current && *current != choice ? current->c_str() : nullptr;
-    if (!old) return {{{2, choice, group, 0}}, 1, {}, {}};
-    return {{{1, old, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
+// A scan of each group's blocks, fed one text for all of them.
+using group_scans = std::vector<std::unique_ptr<group_scan>>;
+
+static group_scans scans_for(const std::vector<group_pick> &picks,
+                             const std::vector<std::vector<std::string>> &choices) {
+    group_scans scans;
+    for (size_t i = 0; i < picks.size(); ++i)
+        scans.push_back(std::make_unique<group_scan>(choices[i]));
+    return scans;
+}
+
+static void feed_all(group_scans &scans, const char *data, size_t size) {
+    for (auto &scan : scans) feed_group(*scan, data, size);
+}
+
+// How each group stands in the source, read once for all of them.
+static void read_before(std::vector<group_pick> &picks, int fd) {
+    std::vector<std::vector<std::string>> choices;
+    for (const group_pick &pick : picks) choices.push_back(choices_in_file(pick.group, fd));
+    std::unordered_map<std::string, std::string> settings = read_settings(fd);
+    group_scans scans = scans_for(picks, choices);
+    read_whole(fd, [&](const char *data, size_t size) { feed_all(scans, data, size); });
+    for (size_t i = 0; i < picks.size(); ++i) {
+        group_pick &pick = picks[i];
+        pick.before = finish_group(*scans[i]);
+        auto found = settings.find(pick.group);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        pick.current = current_choice(pick.before.choices, pick.before.states, set);
+        pick.needed = pick.current != pick.choice || !consistent_with(pick.before, pick.current) ||
+                      (set && set != pick.current);
+        pick.others.clear();
+        for (std::string_view name : pick.before.choices)
+            if (name != pick.choice) pick.others.push_back(name);
+    }
+}
+
+// The passes of one group. A group whose blocks agree with its current choice gets the
+// two passes that switch the old choice off and the new one on, which change no more
+// than they must; any other group, or any when `repair`, is repaired block by block.
+static void add_passes(pass_chain &chain, const group_pick &pick, bool repair) {
+    if (repair || !consistent_with(pick.before, pick.current)) {
+        chain.passes.push_back({2, pick.choice, pick.group, 0, &pick.others});
+        return;
+    }
+    if (pick.current && *pick.current != pick.choice)
+        chain.passes.push_back({1, pick.current->c_str(), pick.group, 0});
+    chain.passes.push_back({2, pick.choice, pick.group, 0});
+}
+
+static pass_chain chain_for(const std::vector<group_pick> &picks, bool repair) {
+    pass_chain chain;
+    for (const group_pick &pick : picks)
+        if (pick.needed) add_passes(chain, pick, repair);
+    return chain;
+}
+
+static bool any_needed(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.needed) return true;
+    return false;
+}
+
+// Whether some group gets the two switches rather than a repair.
+static bool any_switched(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.needed && consistent_with(pick.before, pick.current)) return true;
+    return false;
+}
+
+// Reads the whole file open on `fd` into a string, for a diff.
+static std::string text_of(int fd) {
+    std::string text;
+    read_whole(fd, [&](const char *data, size_t size) { text.append(data, size); });
+    return text;
+}
+
+// One rewrite by the chain, written or previewed. The new text must leave each picked
+// choice the one live choice of its group. It is watched as it is written, so that no
+// second read is needed; each pick's `after` keeps how its group stands.
+static rewrite_result try_chain(const file_turn &turn, game_source &source, pass_chain &chain,
+                                std::vector<group_pick> &picks, const pick_plan &plan,
+                                std::string &new_text) {
+    std::vector<std::vector<std::string>> choices;
+    for (const group_pick &pick : picks) choices.push_back(pick.before.choices);
+    group_scans scans = scans_for(picks, choices);
+    new_text.clear();
+    text_check check{[&](const char *data, size_t size) {
+                         feed_all(scans, data, size);
+                         if (plan.keep_texts) new_text.append(data, size);
+                     },
+                     [&] {
+                         bool accepted = true;
+                         for (size_t i = 0; i < picks.size(); ++i) {
+                             picks[i].after = finish_group(*scans[i]);
+                             accepted &= consistent_with(*picks[i].after,
+                                                         std::string(picks[i].choice));
+                         }
+                         return accepted;
+                     }};
+    if (!plan.write) return preview(turn, source, chain, check);
+    return rewrite(turn, source, chain, &check);
+}
+
+static void report_refusals(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.after && !consistent_with(*pick.after, std::string(pick.choice)))
+            report("Unable to switch %s to %s: the game file's blocks would not leave it the "
+                   "one live choice of the group. Run setup --check to find the fault.\n",
+                   pick.group, pick.choice);
+}
+
+static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
+    picks_outcome outcome{result, {}, {}, {}};
+    for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+// What the game reads of each group once the new text is in place. Read back rather than
+// assumed: a choice without blocks in a group without a set line is not what the file says.
+static picks_outcome switched(const std::vector<group_pick> &picks) {
+    picks_outcome outcome{pick_result::switched, {}, {}, {}};
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    std::unordered_map<std::string, std::string> settings;
+    if (fd) settings = read_settings(fd.fd);
+    for (const group_pick &pick : picks) {
+        auto found = settings.find(pick.group);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        outcome.settings.push_back(current_choice(pick.after->choices, pick.after->states, set));
+    }
+    return outcome;
 }
 
 // One attempt, on the file as it stands; none when another program changed the file
 // before the attempt was done, so that the next one decides again from what it left.
-static std::optional<pick_outcome> pick_once(const char *group, const char *choice) {
+static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
+                                              const pick_plan &plan) {
     file_turn turn = take_turn(GameFilePath());
     game_source source = open_source(turn);
     if (!source.settled) return std::nullopt;
-    std::optional<std::string> set = read_setting(group, source.fd.fd);
-    group_blocks before = group_blocks_in(group, source.fd.fd);
-    std::optional<std::string> current = current_choice(before.choices, before.states, set);
-    if (current == choice && consistent_with(before, current) && (!set || set == current)) {
+    read_before(picks, source.fd.fd);
+    if (!any_needed(picks)) {
         if (!source_unchanged(source, turn)) return std::nullopt;
-        return pick_outcome{pick_result::unchanged, current};
+        return outcome_of(pick_result::unchanged, picks);
     }
-
-    std::vector<std::string_view> others;
-    for (std::string_view name : before.choices)
-        if (name != choice) others.push_back(name);
-    // The new text must leave the picked choice the one live choice of its group. It is
-    // watched as it is written, so that no second read is needed; `after` keeps how it stands.
-    std::optional<group_blocks> after;
-    auto try_chain = [&](pass_chain &chain) {
-        group_scan watch(before.choices);
-        text_check check{[&](const char *data, size_t size) { feed_group(watch, data, size); },
-                         [&] {
-                             after = finish_group(watch);
-                             return consistent_with(*after, std::string(choice));
-                         }};
-        return rewrite(turn, source, chain, &check);
-    };
-    pass_chain chain = chain_for(group, choice, before, current, others);
-    rewrite_result result = try_chain(chain);
+    std::string old_text = plan.keep_texts ? text_of(source.fd.fd) : std::string();
+    std::string new_text;
+    pass_chain chain = chain_for(picks, false);
+    rewrite_result result = try_chain(turn, source, chain, picks, plan, new_text);
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
-    if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
-        chain = repair_chain(group, choice, others);
-        result = try_chain(chain);
+    if (result == rewrite_result::refused && any_switched(picks)) {
+        chain = chain_for(picks, true);
+        result = try_chain(turn, source, chain, picks, plan, new_text);
     }
     switch (result) {
     case rewrite_result::changed:
         return std::nullopt;
     case rewrite_result::write_failed:
-        return pick_outcome{pick_result::write_failed, current};
+        return outcome_of(pick_result::write_failed, picks);
     case rewrite_result::refused:
-        report("Unable to switch %s to %s: the game file's blocks would not leave it the one "
-               "live choice of the group. Run setup --check to find the fault.\n",
-               group, choice);
-        return pick_outcome{pick_result::refused, current};
+        report_refusals(picks);
+        return outcome_of(pick_result::refused, picks);
     case rewrite_result::written:
         break;
     }
-    // Read back rather than assumed: a choice without blocks in a group without a set line
-    // is not what the file says.
-    return pick_outcome{pick_result::switched,
-                        current_choice(after->choices, after->states, read_setting(group))};
+    picks_outcome outcome =
+        plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
+    outcome.old_text = std::move(old_text);
+    outcome.new_text = std::move(new_text);
+    return outcome;
 }
 
-// What the game reads of the group now, for a pick that gave up on a changing file.
-static std::optional<std::string> current_choice_now(const char *group) {
+// What the game reads of each group now, for a run that gave up on a changing file.
+static picks_outcome kept_changing(const std::vector<group_pick> &picks) {
+    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) return std::nullopt;
-    group_blocks blocks = group_blocks_in(group, fd.fd);
-    return current_choice(blocks.choices, blocks.states, read_setting(group, fd.fd));
+    if (!fd) {
+        outcome.settings.resize(picks.size());
+        return outcome;
+    }
+    std::vector<group_pick> now = picks;
+    read_before(now, fd.fd);
+    for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+// A group picked more than once ends with its last pick, as picks made one after the other
+// would leave it. The picks keep pointers into `requests`.
+static std::vector<group_pick> picks_for(const std::vector<pick_request> &requests) {
+    std::vector<group_pick> picks;
+    std::unordered_map<std::string_view, size_t> index;
+    for (const pick_request &request : requests) {
+        auto [at, added] = index.emplace(request.group, picks.size());
+        if (added) picks.push_back({request.group.c_str(), request.choice.c_str(), {}, {}, false, {}, {}});
+        picks[at->second].choice = request.choice.c_str();
+    }
+    return picks;
+}
+
+picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan) {
+    std::vector<group_pick> picks = picks_for(requests);
+    picks_outcome outcome;
+    for (int attempt = 0;;) {
+        if (std::optional<picks_outcome> done = pick_once(picks, plan)) {
+            outcome = std::move(*done);
+            break;
+        }
+        if (!another_attempt(attempt)) {
+            outcome = kept_changing(picks);
+            break;
+        }
+    }
+    // Back to one setting per request, in the order asked.
+    std::unordered_map<std::string_view, std::optional<std::string>> by_group;
+    for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome.settings[i];
+    outcome.settings.clear();
+    for (const pick_request &request : requests) outcome.settings.push_back(by_group[request.group]);
+    return outcome;
 }
 
 pick_outcome PickChoice(const char *group, const char *choice) {
-    for (int attempt = 0;;) {
-        if (std::optional<pick_outcome> outcome = pick_once(group, choice)) return *outcome;
-        if (!another_attempt(attempt))
-            return {pick_result::kept_changing, current_choice_now(group)};
-    }
+    picks_outcome outcome = PickChoices({{group, choice}});
+    return {outcome.result, outcome.settings[0]};
 }

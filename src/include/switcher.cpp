@@ -91,12 +91,18 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
     switch_line(pass, line, out, cut);
 }
 
+// Each pass but the last writes into one of two buffers in turn, which the next pass
+// reads, without its line end.
 static void switch_line_through(pass_chain &chain, std::string_view line, std::string &out) {
-    if (chain.count == 1) return switch_line(chain.passes[0], line, out, chain.cut);
-    chain.between.clear();
-    switch_line(chain.passes[0], line, chain.between, chain.cut);
-    chain.between.pop_back(); // its line end
-    switch_line(chain.passes[1], chain.between, out, chain.cut);
+    size_t last = chain.passes.size() - 1;
+    for (size_t i = 0; i < last; ++i) {
+        std::string &between = chain.between[i % 2];
+        between.clear();
+        switch_line(chain.passes[i], line, between, chain.cut);
+        between.pop_back();
+        line = between;
+    }
+    switch_line(chain.passes[last], line, out, chain.cut);
 }
 
 // Reads and writes go in chunks of this size; a line longer than one chunk makes the
@@ -163,7 +169,8 @@ struct temp_writer {
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
-    if (!write_all(wp.fd, data, size)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (wp.fd >= 0 && !write_all(wp.fd, data, size))
+        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     write_replacement(wp.next, data, size);
     if (wp.check) wp.check->feed(data, size);
     wp.written += size;
@@ -265,8 +272,8 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     rp.begin = unfinished - rp.buffer.data();
 }
 
-// Rewrites the whole target into the temporary file and the replacement; returns the
-// number of bytes written.
+// Rewrites the whole target into the temporary file (none when `wp_fd` is -1) and the
+// replacement; returns the number of bytes written.
 static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd, replacement &next,
                          text_check *check) {
     line_reader rp{source.fd.fd, source.leased ? source.fd.fd : -1};
@@ -279,7 +286,7 @@ static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
-    if (!cut_to_size(wp.fd, wp.written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (wp.fd >= 0 && !cut_to_size(wp.fd, wp.written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return wp.written;
 }
 
@@ -363,11 +370,21 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     return rewrite_result::write_failed;
 }
 
+rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check &check) {
+    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
+        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    replacement nowhere;
+    switch_file(chain, source, -1, nowhere, &check);
+    if (!source_unchanged(source, turn)) return rewrite_result::changed;
+    return check.accept() ? rewrite_result::written : rewrite_result::refused;
+}
+
 // One attempt at a pass; false when another program changed the file meanwhile.
 static bool modify_once(int setting, char *name, char *group) {
     file_turn turn = take_turn(GameFilePath());
     game_source source = open_source(turn);
-    pass_chain chain{{{setting, name, group, 0}}, 1, {}, {}};
+    pass_chain chain{{{setting, name, group, 0}}, {}, {}};
     return source.settled && rewrite(turn, source, chain) != rewrite_result::changed;
 }
 

@@ -4,20 +4,21 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "file.h"
 #include "general.h"
 #include "outside_changes.h"
 #include "replace.h"
 
-// The passes that one rewrite of the file makes: one, or a pick's two. Each pass turns a
-// line into exactly one line, so a line goes through them all before the next is read,
-// and the file is read and replaced once.
+// The passes that one rewrite of the file makes: one, a pick's two, or those of every
+// group that a run of picks switches. Each pass turns a line into exactly one line, so a
+// line goes through them all before the next is read, and the file is read and replaced
+// once.
 struct pass_chain {
-    switch_pass passes[2];
-    int count;
-    std::string cut;     // where the marker helpers cut, reused for every line
-    std::string between; // a line as the first pass wrote it, for the second
+    std::vector<switch_pass> passes;
+    std::string cut;        // where the marker helpers cut, reused for every line
+    std::string between[2]; // a line as the passes before the last wrote it, in turn
 };
 
 // The game's file as one attempt of a pick or a pass reads it: one open file for the
@@ -63,5 +64,10 @@ struct text_check {
 // or `check` refuses the new text.
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check *check = nullptr);
+
+// The same rewrite with its new text handed to `check` alone: nothing is written, not even
+// the temporary file. `written` then says that the text would take the game file's place.
+rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check &check);
 
 #endif
