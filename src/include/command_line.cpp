@@ -1,18 +1,26 @@
 #include "command_line.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <glib.h>
+#include <glib/gi18n.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "central.h"
 #include "file.h"
+#include "header_reader.h"
+#include "live_blocks.h"
 #include "report.h"
+#include "unified_diff.h"
 
 // What --help prints; its first line is the usage line that a usage fault repeats.
 static const char HELP_TEXT[] =
@@ -38,18 +46,26 @@ static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
 // ---- reading the options ---------------------------------------------------------------
 
-enum class request_kind { list, get, set, check };
+enum class request_kind { list, get, set, check, export_profile, import_profile, reset };
 
 struct request {
     request_kind kind;
-    std::string group;
+    std::string group; // for --import, the profile's path
     std::string choice;
 };
+
+static bool writes(const request &R) {
+    return R.kind == request_kind::set || R.kind == request_kind::import_profile ||
+           R.kind == request_kind::reset;
+}
 
 // What the arguments ask for; the requests in the order given.
 struct command_line {
     bool help = false;
     bool version = false;
+    bool dry_run = false;
+    bool diff = false;
+    bool unchanged_status = false;
     std::vector<request> requests;
     std::string fault; // names what is wrong with the arguments; empty when nothing is
 };
@@ -73,6 +89,36 @@ static gboolean on_list(const gchar *, const gchar *, gpointer data, GError **) 
 
 static gboolean on_check(const gchar *, const gchar *, gpointer data, GError **) {
     options_of(data).requests.push_back({request_kind::check, "", ""});
+    return TRUE;
+}
+
+static gboolean on_dry_run(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).dry_run = true;
+    return TRUE;
+}
+
+static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).diff = true;
+    return TRUE;
+}
+
+static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).unchanged_status = true;
+    return TRUE;
+}
+
+static gboolean on_export(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::export_profile, "", ""});
+    return TRUE;
+}
+
+static gboolean on_import(const gchar *, const gchar *value, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::import_profile, value, ""});
+    return TRUE;
+}
+
+static gboolean on_reset(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::reset, "", ""});
     return TRUE;
 }
 
@@ -110,12 +156,29 @@ static const GOptionEntry ENTRIES[] = {
     in_order("list", 0, on_list, nullptr),
     in_order("get", 0, on_get, "GROUP"),
     in_order("set", 0, on_set, "GROUP=CHOICE"),
+    in_order("export", 0, on_export, nullptr),
+    in_order("import", 0, on_import, "FILE"),
+    in_order("reset", 0, on_reset, nullptr),
+    in_order("dry-run", 0, on_dry_run, nullptr),
+    in_order("diff", 0, on_diff, nullptr),
+    in_order("unchanged-status", 0, on_unchanged_status, nullptr),
     in_order("check", 0, on_check, nullptr),
     {},
 };
 
 static bool asks_for_anything(const command_line &options) {
-    return options.help || options.version || !options.requests.empty();
+    return options.help || options.version || options.dry_run || options.diff ||
+           options.unchanged_status || !options.requests.empty();
+}
+
+// The options that say how a change is made mean nothing without one.
+static const char *option_without_change(const command_line &options) {
+    for (const request &R : options.requests)
+        if (writes(R)) return nullptr;
+    if (options.dry_run) return "--dry-run";
+    if (options.diff) return "--diff";
+    if (options.unchanged_status) return "--unchanged-status";
+    return nullptr;
 }
 
 static std::string unexpected(const char *argument) {
@@ -141,6 +204,11 @@ static command_line read_command_line(int argc, char **argv) {
         g_error_free(error);
     } else if (asks_for_anything(options) && rest[0] && rest[1]) {
         options.fault = unexpected(rest[1]);
+    } else if (const char *option = option_without_change(options)) {
+        /* TRANSLATORS: %s is an option such as --dry-run. */
+        gchar *fault = g_strdup_printf(_("%s needs --set, --import or --reset"), option);
+        options.fault = fault;
+        g_free(fault);
     }
     g_strfreev(rest);
     g_option_context_free(context);
@@ -194,50 +262,221 @@ static void print_setting(const char *group) {
     print(std::string(setting ? setting : "") + '\n');
 }
 
-// Whether the request names a group that the window shows and, for --set, a choice that
-// the group offers; reports what it does not find.
-static bool offered(const request &R) {
-    if (R.kind == request_kind::list || R.kind == request_kind::check) return true;
-    const char *group = R.group.c_str();
-    if (!GetGroupStruct(group)) {
-        report("Unknown group %s\n", group);
-        return false;
-    }
-    if (R.kind == request_kind::get || GetGroupChoice(group, R.choice.c_str())) return true;
-    report("Unknown choice %s in group %s; its choices: %s\n", R.choice.c_str(), group,
+// Whether the request names a group that the window shows; reports what it does not find.
+// `where` comes before the message: a profile's name and line.
+static bool group_offered(const char *group, const char *where = "") {
+    if (GetGroupStruct(group)) return true;
+    report("%sUnknown group %s\n", where, group);
+    return false;
+}
+
+// Whether the group, which the window shows, offers the choice; reports it when not.
+static bool choice_offered(const char *group, const char *choice, const char *where = "") {
+    if (GetGroupChoice(group, choice)) return true;
+    report("%sUnknown choice %s in group %s; its choices: %s\n", where, choice, group,
            joined(choices_by_group()[group]).c_str());
     return false;
 }
 
-// The window's pick. The catalogue then holds what the file holds, for the requests that
-// follow.
-static bool set_choice(const request &R) {
-    pick_outcome outcome = PickChoice(R.group.c_str(), R.choice.c_str());
-    group *G = GetGroupStruct(R.group.c_str());
-    if (outcome.setting) {
-        StoreSetting(G, outcome.setting->c_str());
-    } else {
-        free(G->setting);
-        G->setting = nullptr;
-    }
-    return outcome.result == pick_result::switched || outcome.result == pick_result::unchanged;
+static void print_profile() {
+    for (group *G = &GROUPS; G; G = G->next)
+        if (G->name && G->setting) print(std::string(G->name) + '=' + G->setting + '\n');
 }
 
-// Nothing is written unless every group and choice is found; after a failed write the
-// requests stop, so that no later answer hides it.
-static int run_requests(const std::vector<request> &requests) {
+// ---- the change that a run makes -------------------------------------------------------
+
+// One pick of the run's change, with where it came from for its messages: empty for
+// --set, a profile's name and line, or the installation's copy of the game's file.
+struct wanted_pick {
+    pick_request pick;
+    std::string where;
+};
+
+// Reads the whole of the file open on `fd`; false when it cannot.
+static bool read_all(int fd, std::string &text) {
+    char buffer[64 * 1024];
+    for (ssize_t n; (n = read_some(fd, buffer, sizeof buffer)) != 0; text.append(buffer, n))
+        if (n < 0) return false;
+    return true;
+}
+
+// A profile's name as its messages give it.
+static std::string profile_name(const std::string &path) {
+    return path == "-" ? _("standard input") : path;
+}
+
+// The picks of a profile, every line checked before any is taken; false, with each
+// malformed line reported, when there is one. The path is taken from where the program
+// was started, as the user typed it there.
+static bool read_profile(const std::string &path, std::vector<wanted_pick> &picks) {
+    std::string name = profile_name(path), text;
+    unique_fd file(path == "-" ? dup(STDIN_FILENO)
+                               : openat(start_directory, path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!file || fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode) || !read_all(file.fd, text)) {
+        report(_("Unable to read the profile %s\n"), name.c_str());
+        return false;
+    }
+    bool whole = true;
+    long number = 0;
+    for (size_t at = 0; at < text.size(); ++number) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line =
+            without_trailing_blanks(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0 || equals + 1 == line.size()) {
+            /* TRANSLATORS: the profile's name, its line number and the line itself. */
+            report(_("%s:%ld: expected GROUP=CHOICE, not %.*s\n"), name.c_str(), number + 1,
+                   static_cast<int>(line.size()), line.data());
+            whole = false;
+            continue;
+        }
+        picks.push_back(
+            {{std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))},
+             name + ":" + std::to_string(number + 1) + ": "});
+    }
+    return whole;
+}
+
+static bool same_file(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Each group's current choice as the installation's own copy of the game's file gives it,
+// the file that a new player starts from; false, having said why, when there is nothing
+// to reset to: the file in use is that copy, or there is none.
+static bool read_defaults(std::vector<wanted_pick> &picks) {
+    std::string path = mangle_config(CONFIG.config_file);
+    unique_fd file(open_regular_file(AT_FDCWD, path.c_str()));
+    struct stat own, in_use;
+    if (!file || fstat(file.fd, &own) != 0) {
+        report(_("There is nothing to reset to: the installation has no copy of the game's "
+                 "file at %s\n"),
+               path.c_str());
+        return false;
+    }
+    if (stat(GameFilePath().c_str(), &in_use) == 0 && same_file(own, in_use)) {
+        report(_("There is nothing to reset to: the game's file in use is the installation's "
+                 "own copy, %s\n"),
+               path.c_str());
+        return false;
+    }
+    std::unordered_map<std::string, std::string> settings = read_settings(file.fd);
+    std::optional<block_states> states;
+    if (lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
+    if (!states) report_fatal("Unable to read from %s\n", path.c_str());
+    for (group *G = &GROUPS; G; G = G->next) {
+        if (!G->name) continue;
+        std::optional<std::vector<std::string>> choices = read_choices_of(G->name, file.fd);
+        if (!choices) report_fatal("Unable to read from %s\n", path.c_str());
+        auto found = settings.find(G->name);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        if (std::optional<std::string> choice = current_choice(*choices, *states, set))
+            picks.push_back({{G->name, *choice}, path + ": "});
+    }
+    return true;
+}
+
+// Whether each pick from `first` on names a group that the window shows and a choice that
+// it offers; reports each that does not.
+static bool offered_from(const std::vector<wanted_pick> &picks, size_t first) {
+    bool all = true;
+    for (size_t i = first; i < picks.size(); ++i) {
+        const char *group = picks[i].pick.group.c_str(), *where = picks[i].where.c_str();
+        bool offered = group_offered(group, where) &&
+                       choice_offered(group, picks[i].pick.choice.c_str(), where);
+        all = all && offered;
+    }
+    return all;
+}
+
+// Every pick that the run's writing requests ask for, in order, once every group and
+// choice that the requests name has been found; the status to end with when one cannot
+// be had. Each request is judged in the order given, and the first that fails ends the
+// judging; a profile has all its lines judged first.
+static std::optional<int> wanted_picks(const std::vector<request> &requests,
+                                       std::vector<wanted_pick> &picks) {
+    for (const request &R : requests) {
+        size_t first = picks.size();
+        bool read = true;
+        if (R.kind == request_kind::get && !group_offered(R.group.c_str())) return 2;
+        if (R.kind == request_kind::set) picks.push_back({{R.group, R.choice}, ""});
+        if (R.kind == request_kind::import_profile) read = read_profile(R.group, picks);
+        if (R.kind == request_kind::reset && !read_defaults(picks)) return 1;
+        if (!offered_from(picks, first) || !read) return 2;
+    }
+    return std::nullopt;
+}
+
+// The game file's path, for the labels of a diff: absolute, as the file is found from the
+// per-user directory, which is not where the user stands.
+static std::string labelled_path() {
+    std::string path = GameFilePath();
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+struct change_plan {
+    bool dry_run;
+    bool diff;
+};
+
+// Makes, or previews, every pick of the run as one change; the catalogue then holds what
+// the file holds, for the requests that follow. The status so far, or none after a
+// failure, which ends the run so that no later answer hides it.
+static std::optional<bool> make_change(const std::vector<wanted_pick> &wanted,
+                                       const change_plan &plan) {
+    std::vector<pick_request> requests;
+    for (const wanted_pick &W : wanted) requests.push_back(W.pick);
+    picks_outcome outcome = PickChoices(requests, {!plan.dry_run, plan.dry_run || plan.diff});
+    if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
+        return std::nullopt;
+    if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
+        print(unified_diff(outcome.old_text, outcome.new_text, labelled_path()));
+    if (!plan.dry_run)
+        for (size_t i = 0; i < requests.size(); ++i) {
+            group *G = GetGroupStruct(requests[i].group.c_str());
+            if (outcome.settings[i]) {
+                StoreSetting(G, outcome.settings[i]->c_str());
+            } else {
+                free(G->setting);
+                G->setting = nullptr;
+            }
+        }
+    return outcome.result == pick_result::switched;
+}
+
+// Status 3 for a run that had nothing to change, when asked for it.
+static const int NOTHING_TO_CHANGE = 3;
+
+// Nothing is written unless every group and choice is found; every writing request is
+// carried out where the first of them stands, as one change.
+static int run_requests(const command_line &options) {
+    const std::vector<request> &requests = options.requests;
     LoadMainConfig();
     LoadConfig();
     ReadCurrentChoices();
-    for (const request &R : requests)
-        if (!offered(R)) return 2;
+    std::vector<wanted_pick> wanted;
+    if (std::optional<int> status = wanted_picks(requests, wanted)) return *status;
     int status = 0;
+    bool changed = false, change_made = false;
     for (const request &R : requests) {
         if (R.kind == request_kind::check && CheckGameFile() > 0) status = 1;
         if (R.kind == request_kind::list) list_groups();
         if (R.kind == request_kind::get) print_setting(R.group.c_str());
-        if (R.kind == request_kind::set && !set_choice(R)) return finish_output(1);
+        if (R.kind == request_kind::export_profile) print_profile();
+        if (!writes(R) || change_made) continue;
+        change_made = true;
+        std::optional<bool> made = make_change(wanted, {options.dry_run, options.diff});
+        if (!made) return finish_output(1);
+        changed = *made;
     }
+    if (status == 0 && options.unchanged_status && !changed) status = NOTHING_TO_CHANGE;
     return finish_output(status);
 }
 
@@ -260,7 +499,7 @@ static std::optional<int> run_options(int argc, char **argv) {
         return finish_output(0);
     }
     if (options.requests.empty()) return std::nullopt;
-    return run_requests(options.requests);
+    return run_requests(options);
 }
 
 void RunCommandLine(int argc, char **argv) {

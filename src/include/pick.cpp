@@ -24,9 +24,9 @@ struct group_pick {
     const char *choice;
     group_blocks before;
     std::optional<std::string> current;
-    bool needed = false;                 // the file does not yet hold the choice as picked
+    bool needed = false;                  // the file does not yet hold the choice as picked
     std::vector<std::string_view> others; // the group's choices but the picked one
-    std::optional<group_blocks> after;   // how the new text leaves the group's blocks
+    std::optional<group_blocks> after;    // how the new text leaves the group's blocks
 };
 
 // The choices of each group from the file's own header, not the catalogue read earlier,
@@ -142,8 +142,8 @@ static rewrite_result try_chain(const file_turn &turn, game_source &source, pass
                          bool accepted = true;
                          for (size_t i = 0; i < picks.size(); ++i) {
                              picks[i].after = finish_group(*scans[i]);
-                             accepted &= consistent_with(*picks[i].after,
-                                                         std::string(picks[i].choice));
+                             accepted &=
+                                 consistent_with(*picks[i].after, std::string(picks[i].choice));
                          }
                          return accepted;
                      }};
@@ -214,8 +214,7 @@ static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
     case rewrite_result::written:
         break;
     }
-    picks_outcome outcome =
-        plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
+    picks_outcome outcome = plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
     outcome.old_text = std::move(old_text);
     outcome.new_text = std::move(new_text);
     return outcome;
@@ -242,7 +241,8 @@ static std::vector<group_pick> picks_for(const std::vector<pick_request> &reques
     std::unordered_map<std::string_view, size_t> index;
     for (const pick_request &request : requests) {
         auto [at, added] = index.emplace(request.group, picks.size());
-        if (added) picks.push_back({request.group.c_str(), request.choice.c_str(), {}, {}, false, {}, {}});
+        if (added)
+            picks.push_back({request.group.c_str(), request.choice.c_str(), {}, {}, false, {}, {}});
         picks[at->second].choice = request.choice.c_str();
     }
     return picks;
@@ -265,7 +265,8 @@ picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_
     std::unordered_map<std::string_view, std::optional<std::string>> by_group;
     for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome.settings[i];
     outcome.settings.clear();
-    for (const pick_request &request : requests) outcome.settings.push_back(by_group[request.group]);
+    for (const pick_request &request : requests)
+        outcome.settings.push_back(by_group[request.group]);
     return outcome;
 }
 

@@ -286,7 +286,8 @@ static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
-    if (wp.fd >= 0 && !cut_to_size(wp.fd, wp.written)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (wp.fd >= 0 && !cut_to_size(wp.fd, wp.written))
+        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
     return wp.written;
 }
 

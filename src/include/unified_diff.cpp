@@ -122,7 +122,8 @@ std::vector<step> edit_of(const std::vector<line> &old_lines, const std::vector<
     std::vector<step> steps;
     for (size_t i = 0; i < start; ++i) steps.push_back({edit::same, i, i});
     span a{start, n - end}, b{start, m - end};
-    if (!shortest_edit(old_lines, a, new_lines, b, steps)) paired_edit(old_lines, a, new_lines, b, steps);
+    if (!shortest_edit(old_lines, a, new_lines, b, steps))
+        paired_edit(old_lines, a, new_lines, b, steps);
     for (size_t i = end; i > 0; --i) steps.push_back({edit::same, n - i, m - i});
     return steps;
 }

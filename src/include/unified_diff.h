@@ -9,7 +9,6 @@
 // The diff from `before` to `after` with three lines of context, its two file lines naming
 // `label`; empty when the texts are equal. A last line without a line end is marked as
 // `patch` expects, so that the diff applied to `before` gives `after` byte for byte.
-std::string unified_diff(std::string_view before, std::string_view after,
-                         const std::string &label);
+std::string unified_diff(std::string_view before, std::string_view after, const std::string &label);
 
 #endif
