@@ -286,11 +286,13 @@ TEST_F(CommandLineTest, SetLeavesTheBytesOfTheWindowsPick) {
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
+// The run's picks are one change, made where the first --set stands: every answer after it
+// shows the file as the whole change leaves it, and a group set twice ends with its last.
 TEST_F(CommandLineTest, SetsApplyInOrderAndPickingBackRestoresEveryByte) {
     ProgramResult result =
-        Run({"--set", "Detail=high", "--set", "Resolution=r640", "--get", "Resolution", "--set",
-             "Resolution=r1024", "--get", "Resolution", "--list"});
-    EXPECT_EQ(result.stdout_text, "r640\nr1024\n"
+        Run({"--get", "Resolution", "--set", "Detail=high", "--set", "Resolution=r640", "--get",
+             "Resolution", "--set", "Resolution=r1024", "--get", "Resolution", "--list"});
+    EXPECT_EQ(result.stdout_text, "r800\nr1024\nr1024\n"
                                   "Resolution\tr1024\tr640 r800 r1024\n"
                                   "Detail\thigh\tlow medium high\n"
                                   "Textures\tcompressed\tcompressed full\n"
@@ -421,22 +423,17 @@ GeneratedGame Generate(std::mt19937 &random) {
     return game;
 }
 
-// The picks in process, as the window makes them; the exit status the program should
-// end with.
+// The picks in process, as one change; the exit status the program should end with.
 int PickInProcess(const std::string &dir,
                   const std::vector<std::pair<std::string, std::string>> &sets) {
     ClearMainConfig();
     CONFIG.config_file = NewString((dir + "/quorvane.xml").c_str());
     CONFIG.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
     LoadConfig();
-    int status = 0;
-    for (const auto &[group, choice] : sets) {
-        pick_result result = PickChoice(group.c_str(), choice.c_str()).result;
-        if (result == pick_result::write_failed || result == pick_result::refused) {
-            status = 1;
-            break;
-        }
-    }
+    std::vector<pick_request> requests;
+    for (const auto &[group, choice] : sets) requests.push_back({group, choice});
+    pick_result result = PickChoices(requests).result;
+    int status = result == pick_result::write_failed || result == pick_result::refused ? 1 : 0;
     ClearCatalogue();
     ClearMainConfig();
     origconfig = false;
@@ -477,9 +474,17 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
         ProgramResult result = Run(args);
         ASSERT_EQ(result.status, status) << result.stderr_text;
         ASSERT_EQ(read_file(game), read_file(copy / "quorvane.xml"));
-        // The last pick leaves its choice the one live choice of its group.
+        // Every pick leaves its choice the one live choice of its group; a group set twice
+        // ends with its last.
         if (status == 0) {
-            EXPECT_TRUE(LeavesOneLiveChoice(game, sets.back()));
+            for (const auto &set : sets) {
+                auto last = std::find_if(sets.rbegin(), sets.rend(), [&](const auto &later) {
+                    return later.first == set.first;
+                });
+                if (last->second == set.second) {
+                    EXPECT_TRUE(LeavesOneLiveChoice(game, set)) << set.first << "=" << set.second;
+                }
+            }
         }
         changed += read_file(game) != generated.text;
         refused += status == 2;

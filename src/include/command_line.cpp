@@ -34,13 +34,28 @@ static const char HELP_TEXT[] =
     "      --set GROUP=CHOICE\n"
     "                        switch the group to the choice, as picking it in the\n"
     "                        window does\n"
+    "      --export          one GROUP=CHOICE line per group that has a current choice,\n"
+    "                        in the header's order: a profile for --import\n"
+    "      --import FILE     switch the groups as the GROUP=CHOICE lines of FILE say\n"
+    "                        (- for standard input); blank lines and lines that start\n"
+    "                        with # are skipped\n"
+    "      --reset           switch every group to the choice that the installation's\n"
+    "                        own copy of the game's file gives it\n"
+    "      --dry-run         write nothing, and print what the run would change as a\n"
+    "                        unified diff of the game's file\n"
+    "      --diff            print what the run changes as a unified diff\n"
+    "      --unchanged-status\n"
+    "                        end with status 3 when the run had nothing to change\n"
     "      --check           one line per fault of the game's file, for its author:\n"
     "                        FILE:LINE: message, in file order; writes nothing\n"
     "Options may be repeated and are carried out in the order given, after every group\n"
-    "and choice they name has been found in the game's file.\n"
+    "and choice they name has been found in the game's file. The --set, --import and\n"
+    "--reset of a run make one change, where the first of them stands: the game's file\n"
+    "is rewritten once, or not at all.\n"
     "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
     "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
-    "file does not offer, 255 a fatal error.\n";
+    "file does not offer, 3 nothing to change (with --unchanged-status), 255 a fatal\n"
+    "error.\n";
 
 static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
