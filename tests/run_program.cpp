@@ -58,7 +58,8 @@ ProgramResult run_program(const std::string &binary, const std::string &argv0,
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) start_child(binary, cwd, argv_strings, fileno(out), fds[1], unprivileged, stdin_path);
+    if (pid == 0)
+        start_child(binary, cwd, argv_strings, fileno(out), fds[1], unprivileged, stdin_path);
     close(fds[1]);
 
     ProgramResult result{-1, read_all(fds[0])};
