@@ -16,6 +16,7 @@ struct line {
 
 std::vector<line> lines_of(std::string_view text) {
     std::vector<line> lines;
+    lines.reserve(std::count(text.begin(), text.end(), '\n') + 1);
     std::hash<std::string_view> hash;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
@@ -120,6 +121,7 @@ std::vector<step> edit_of(const std::vector<line> &old_lines, const std::vector<
     while (end < n - start && end < m - start && old_lines[n - 1 - end] == new_lines[m - 1 - end])
         ++end;
     std::vector<step> steps;
+    steps.reserve(std::max(n, m) + 2 * MOST_DIFFERENCES);
     for (size_t i = 0; i < start; ++i) steps.push_back({edit::same, i, i});
     span a{start, n - end}, b{start, m - end};
     if (!shortest_edit(old_lines, a, new_lines, b, steps))
