@@ -11,8 +11,10 @@ PROGRAM_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev librsvg2-bin help2man)
 RUN_PACKAGES=(less)
 
 # Building and testing need, besides the program's own packages, the test and benchmark
-# libraries, and patch, which applies the diffs that --dry-run prints.
-BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev patch)
+# libraries, patch, which applies the diffs that --dry-run prints, and ansible-core, which
+# runs the playbooks that test the Ansible module.
+BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev patch
+    ansible-core)
 
 # What making the .deb needs (dpkg-shlibdeps finds its dependencies; it runs file).
 DEB_PACKAGES=(dpkg-dev file)
