@@ -1,7 +1,7 @@
 // Times the unified diff that --dry-run and --diff print, on generated game files of
 // several sizes: with a few changed lines spread over the file, as a run of picks changes
-// it, and with every line changed, as the first rewrite of a file with carriage returns
-// does. It reports the old text's MB/s.
+// it, with lines inserted, and with every line changed, as the first rewrite of a file with
+// carriage returns does. It reports the old text's MB/s.
 //
 //   diff_bench [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -17,8 +17,9 @@ namespace {
 std::string GameOf(int mebibytes) { return large_game_file(mebibytes * 5800); }
 
 // The text with `count` lines spread evenly over it replaced, the way picks switch the
-// opening and end lines of blocks.
-std::string WithChangedLines(const std::string &text, int count) {
+// opening and end lines of blocks, or with a line inserted before each of them, which
+// leaves the texts' lengths apart and so takes the search over the whole file.
+std::string WithChangedLines(const std::string &text, int count, bool insert = false) {
     std::vector<size_t> starts{0};
     for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at)
         starts.push_back(at + 1);
@@ -27,7 +28,7 @@ std::string WithChangedLines(const std::string &text, int count) {
     for (int i = 1; i <= count; ++i) {
         size_t line = starts[i * step], end = starts[i * step + 1];
         out.append(text, from, line - from).append("<!-- changed -->\n");
-        from = end;
+        from = insert ? line : end;
     }
     return out.append(text, from, std::string::npos);
 }
@@ -55,6 +56,11 @@ void BM_FewLines(benchmark::State &state) {
     Run(state, WithChangedLines(before, state.range(1)), before);
 }
 
+void BM_LinesInserted(benchmark::State &state) {
+    std::string before = GameOf(state.range(0));
+    Run(state, before, WithChangedLines(before, state.range(1), true));
+}
+
 void BM_EveryLine(benchmark::State &state) {
     std::string before = GameOf(state.range(0));
     Run(state, before, WithCarriageReturns(before));
@@ -66,6 +72,11 @@ BENCHMARK(BM_FewLines)
     ->Args({8, 64})
     ->Args({8, 512})
     ->Args({64, 64})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesInserted)
+    ->Args({8, 8})
+    ->Args({8, 64})
+    ->Args({8, 512})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EveryLine)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 

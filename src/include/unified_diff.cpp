@@ -112,9 +112,36 @@ void paired_edit(const std::vector<line> &old_lines, span a, const std::vector<l
     for (; y < b.second; ++y) out.push_back({edit::added, x, y});
 }
 
+void edit_between(const std::vector<line> &old_lines, span a, const std::vector<line> &new_lines,
+                  span b, std::vector<step> &out) {
+    if (!shortest_edit(old_lines, a, new_lines, b, out))
+        paired_edit(old_lines, a, new_lines, b, out);
+}
+
+// Where the two parts have as many lines, as a rewrite of blocks leaves them, the lines
+// that stand unchanged in the same place anchor the edit, and only the runs of changed lines
+// between them are searched. Readers then see each changed line beside what it became,
+// rather than a shorter edit that pairs a block's end line with another block's, and the
+// search stays short however large the file.
+void anchored_edit(const std::vector<line> &old_lines, span a, const std::vector<line> &new_lines,
+                   span b, std::vector<step> &out) {
+    size_t length = a.second - a.first;
+    for (size_t i = 0; i < length;) {
+        if (old_lines[a.first + i] == new_lines[b.first + i]) {
+            out.push_back({edit::same, a.first + i, b.first + i});
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < length && !(old_lines[a.first + end] == new_lines[b.first + end])) ++end;
+        edit_between(old_lines, {a.first + i, a.first + end}, new_lines,
+                     {b.first + i, b.first + end}, out);
+        i = end;
+    }
+}
+
 // The edit of the whole text: the common start and end are the same lines, and the search
-// runs on what lies between, which for a rewrite of a few blocks is most of the file but
-// takes few differences.
+// runs on what lies between.
 std::vector<step> edit_of(const std::vector<line> &old_lines, const std::vector<line> &new_lines) {
     size_t n = old_lines.size(), m = new_lines.size(), start = 0, end = 0;
     while (start < n && start < m && old_lines[start] == new_lines[start]) ++start;
@@ -124,8 +151,10 @@ std::vector<step> edit_of(const std::vector<line> &old_lines, const std::vector<
     steps.reserve(std::max(n, m) + 2 * MOST_DIFFERENCES);
     for (size_t i = 0; i < start; ++i) steps.push_back({edit::same, i, i});
     span a{start, n - end}, b{start, m - end};
-    if (!shortest_edit(old_lines, a, new_lines, b, steps))
-        paired_edit(old_lines, a, new_lines, b, steps);
+    if (n == m)
+        anchored_edit(old_lines, a, new_lines, b, steps);
+    else
+        edit_between(old_lines, a, new_lines, b, steps);
     for (size_t i = end; i > 0; --i) steps.push_back({edit::same, n - i, m - i});
     return steps;
 }
