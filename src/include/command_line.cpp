@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "central.h"
@@ -285,9 +286,22 @@ static bool group_offered(const char *group, const char *where = "") {
     return false;
 }
 
+// Each group's choices, to look up. A profile or a reset names every group, and a walk
+// of the catalogue for each would make a large header cost its square.
+using choice_index = std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
+
+static choice_index index_choices() {
+    choice_index index;
+    for (catagory *C = &CATS; C; C = C->next)
+        if (C->name) index[C->group].insert(C->name);
+    return index;
+}
+
 // Whether the group, which the window shows, offers the choice; reports it when not.
-static bool choice_offered(const char *group, const char *choice, const char *where = "") {
-    if (GetGroupChoice(group, choice)) return true;
+static bool choice_offered(const choice_index &index, const char *group, const char *choice,
+                           const char *where = "") {
+    auto found = index.find(group);
+    if (found != index.end() && found->second.count(choice)) return true;
     report("%sUnknown choice %s in group %s; its choices: %s\n", where, choice, group,
            joined(choices_by_group()[group]).c_str());
     return false;
@@ -379,18 +393,17 @@ static bool read_defaults(std::vector<wanted_pick> &picks) {
                path.c_str());
         return false;
     }
+    auto choices = read_all_choices(file.fd);
     std::unordered_map<std::string, std::string> settings = read_settings(file.fd);
     std::optional<block_states> states;
-    if (lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
+    if (choices && lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
     if (!states) report_fatal("Unable to read from %s\n", path.c_str());
     for (group *G = &GROUPS; G; G = G->next) {
         if (!G->name) continue;
-        std::optional<std::vector<std::string>> choices = read_choices_of(G->name, file.fd);
-        if (!choices) report_fatal("Unable to read from %s\n", path.c_str());
         auto found = settings.find(G->name);
         std::optional<std::string> set;
         if (found != settings.end()) set = found->second;
-        if (std::optional<std::string> choice = current_choice(*choices, *states, set))
+        if (std::optional<std::string> choice = current_choice((*choices)[G->name], *states, set))
             picks.push_back({{G->name, *choice}, path + ": "});
     }
     return true;
@@ -399,11 +412,13 @@ static bool read_defaults(std::vector<wanted_pick> &picks) {
 // Whether each pick from `first` on names a group that the window shows and a choice that
 // it offers; reports each that does not.
 static bool offered_from(const std::vector<wanted_pick> &picks, size_t first) {
+    if (first == picks.size()) return true;
+    choice_index index = index_choices();
     bool all = true;
     for (size_t i = first; i < picks.size(); ++i) {
         const char *group = picks[i].pick.group.c_str(), *where = picks[i].where.c_str();
         bool offered = group_offered(group, where) &&
-                       choice_offered(group, picks[i].pick.choice.c_str(), where);
+                       choice_offered(index, group, picks[i].pick.choice.c_str(), where);
         all = all && offered;
     }
     return all;

@@ -4,14 +4,12 @@
 // reads the file once and replaces it once.
 #include "file.h"
 
-#include <cstring>
 #include <fcntl.h>
-#include <glib/gi18n.h>
-#include <memory>
 #include <unistd.h>
 #include <unordered_map>
 
 #include "central.h"
+#include "group_scans.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "outside_changes.h"
@@ -29,14 +27,6 @@ struct group_pick {
     std::optional<group_blocks> after;    // how the new text leaves the group's blocks
 };
 
-// The choices of each group from the file's own header, not the catalogue read earlier,
-// which the file may have left behind.
-static std::vector<std::string> choices_in_file(const char *group, int fd) {
-    std::optional<std::vector<std::string>> choices = read_choices_of(group, fd);
-    if (!choices) report_fatal("Unable to read from %s\n", CONFIG.config_file);
-    return *choices;
-}
-
 // Hands the file open on `fd`, from its start, to `feed` in pieces.
 template <typename Feed> static void read_whole(int fd, Feed feed) {
     std::vector<char> buffer(64 * 1024);
@@ -47,31 +37,26 @@ template <typename Feed> static void read_whole(int fd, Feed feed) {
     }
 }
 
-// A scan of each group's blocks, fed one text for all of them.
-using group_scans = std::vector<std::unique_ptr<group_scan>>;
-
-static group_scans scans_for(const std::vector<group_pick> &picks,
-                             const std::vector<std::vector<std::string>> &choices) {
-    group_scans scans;
-    for (size_t i = 0; i < picks.size(); ++i)
-        scans.push_back(std::make_unique<group_scan>(choices[i]));
-    return scans;
-}
-
-static void feed_all(group_scans &scans, const char *data, size_t size) {
-    for (auto &scan : scans) feed_group(*scan, data, size);
-}
-
-// How each group stands in the source, read once for all of them.
-static void read_before(std::vector<group_pick> &picks, int fd) {
+static std::vector<std::vector<std::string>> choices_of(const std::vector<group_pick> &picks) {
     std::vector<std::vector<std::string>> choices;
-    for (const group_pick &pick : picks) choices.push_back(choices_in_file(pick.group, fd));
+    for (const group_pick &pick : picks) choices.push_back(pick.before.choices);
+    return choices;
+}
+
+// How each group stands in the source, read once for all of them. The groups' choices come
+// from the file's own header, not the catalogue read earlier, which the file may have
+// left behind.
+static void read_before(std::vector<group_pick> &picks, int fd) {
+    auto all_choices = read_all_choices(fd);
+    if (!all_choices) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
     std::unordered_map<std::string, std::string> settings = read_settings(fd);
-    group_scans scans = scans_for(picks, choices);
-    read_whole(fd, [&](const char *data, size_t size) { feed_all(scans, data, size); });
+    multi_group_scan scan(choices_of(picks));
+    read_whole(fd, [&](const char *data, size_t size) { feed_groups(scan, data, size); });
+    std::vector<group_blocks> blocks = finish_groups(scan);
     for (size_t i = 0; i < picks.size(); ++i) {
         group_pick &pick = picks[i];
-        pick.before = finish_group(*scans[i]);
+        pick.before = std::move(blocks[i]);
         auto found = settings.find(pick.group);
         std::optional<std::string> set;
         if (found != settings.end()) set = found->second;
@@ -130,18 +115,17 @@ static std::string text_of(int fd) {
 static rewrite_result try_chain(const file_turn &turn, game_source &source, pass_chain &chain,
                                 std::vector<group_pick> &picks, const pick_plan &plan,
                                 std::string &new_text) {
-    std::vector<std::vector<std::string>> choices;
-    for (const group_pick &pick : picks) choices.push_back(pick.before.choices);
-    group_scans scans = scans_for(picks, choices);
+    multi_group_scan scan(choices_of(picks));
     new_text.clear();
     text_check check{[&](const char *data, size_t size) {
-                         feed_all(scans, data, size);
+                         feed_groups(scan, data, size);
                          if (plan.keep_texts) new_text.append(data, size);
                      },
                      [&] {
+                         std::vector<group_blocks> after = finish_groups(scan);
                          bool accepted = true;
                          for (size_t i = 0; i < picks.size(); ++i) {
-                             picks[i].after = finish_group(*scans[i]);
+                             picks[i].after = std::move(after[i]);
                              accepted &=
                                  consistent_with(*picks[i].after, std::string(picks[i].choice));
                          }
