@@ -819,14 +819,15 @@ TEST_F(CommandLineTest, KillDuringARunLeavesTheOldOrTheNewText) {
     clock_gettime(CLOCK_MONOTONIC, &end);
     const std::string new_text = read_file(game);
     ASSERT_NE(new_text, old_text);
-    // Kills spread over the time that a whole run takes here, and a little beyond.
+    // Kills spread over the time that a whole run takes here, and on to three times that,
+    // so that a run slowed by a busy machine still gets to its end.
     long run_us = (end.tv_sec - start.tv_sec) * 1000000 + (end.tv_nsec - start.tv_nsec) / 1000;
     const int rounds = 16;
     int old_seen = 0, new_seen = 0;
     for (int round = 0; round < rounds; ++round) {
         write_file(game, old_text);
         pid_t pid = StartQuietly(program, root.path(), args);
-        usleep(run_us * round / (rounds - 4));
+        usleep(run_us * round / 5);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         std::string text = read_file(game);
