@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "file.h"
@@ -19,6 +21,14 @@ struct pass_chain {
     std::vector<switch_pass> passes;
     std::string cut;        // where the marker helpers cut, reused for every line
     std::string between[2]; // a line as the passes before the last wrote it, in turn
+    // A long chain hands each line only to the passes that can change it, so that a run
+    // that switches every group of a large header does not cost its square: the passes
+    // of each choice name and each group, the passes inside a block that they rewrite,
+    // and those that the line at hand concerns. Filled on first use.
+    std::unordered_map<std::string_view, std::vector<size_t>> by_name;
+    std::unordered_map<std::string_view, std::vector<size_t>> by_group;
+    std::vector<size_t> inside;
+    std::vector<size_t> concerned;
 };
 
 // The game's file as one attempt of a pick or a pass reads it: one open file for the
