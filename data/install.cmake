@@ -4,8 +4,6 @@
 # target must stand in the directory that makes it.
 set(DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
 set(DATA_BINARY ${PROJECT_BINARY_DIR}/data)
-# One component, named, so that CPack installs by component (see CMakeLists.txt).
-set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME setup)
 
 # The release's day, in the metainfo and the manual page alike.
 set(RELEASE_DATE 2026-12-12)
@@ -15,7 +13,16 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
 
-configure_file(${DATA_SOURCE}/${APP_ID}.metainfo.xml.in ${DATA_BINARY}/${APP_ID}.metainfo.xml @ONLY)
+# The desktop entry and the metainfo carry their translations from po/ (see
+# po/translations.cmake); the metainfo gets its version and dates first.
+configure_file(${DATA_SOURCE}/${APP_ID}.metainfo.xml.in
+    ${DATA_BINARY}/${APP_ID}.untranslated-metainfo @ONLY)
+set(DESKTOP_ENTRY ${DATA_BINARY}/${APP_ID}.desktop)
+set(METAINFO ${DATA_BINARY}/${APP_ID}.metainfo.xml)
+merge_translations(--desktop ${DATA_SOURCE}/${APP_ID}.desktop.in ${DESKTOP_ENTRY})
+merge_translations(--xml ${DATA_BINARY}/${APP_ID}.untranslated-metainfo ${METAINFO})
+add_custom_target(setup_translated_data ALL DEPENDS ${DESKTOP_ENTRY} ${METAINFO})
+add_dependencies(setup setup_translated_data)
 
 # The icon in the sizes that menus and docks ask for, drawn from the one SVG.
 set(ICON_SIZES 16 24 32 48 64 128 256)
@@ -35,10 +42,11 @@ add_custom_target(setup_icons DEPENDS ${ICON_PNGS})
 add_dependencies(setup setup_icons)
 
 # The manual page, from what --help and --version print, with the sections that the help
-# text has no room for. The fixed date keeps the page the same from build to build.
+# text has no room for. The fixed date keeps the page the same from build to build, and the
+# C locale keeps it English whatever the builder's language.
 set(MAN_PAGE ${DATA_BINARY}/setup.1)
 add_custom_command(TARGET setup POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RELEASE_EPOCH}
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RELEASE_EPOCH} LC_ALL=C LANGUAGE=
             ${HELP2MAN} --no-info --section=1 "--name=configure the Quorvane game's settings"
             --include=${DATA_SOURCE}/setup.h2m
             --output=${MAN_PAGE} $<TARGET_FILE:setup>
@@ -46,9 +54,8 @@ add_custom_command(TARGET setup POST_BUILD
     VERBATIM)
 
 install(TARGETS setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${DATA_SOURCE}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${DATA_BINARY}/${APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DATA_SOURCE}/${APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

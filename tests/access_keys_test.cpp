@@ -46,3 +46,33 @@ TEST(WithAccessKey, EachLabelTakesAFreeKeyAndShowsItsTextUnchanged) {
 }
 
 } // namespace
+
+namespace {
+
+// A translated button's label gives the key its "_" marks, which the groups' labels then
+// leave to it.
+TEST(TakeAccessKeyOf, TakesTheMarkedKeyOnly) {
+    const struct {
+        const char *marked;
+        taken_keys taken;
+    } cases[] = {
+        {"Save Settings and E_xit", {'x'}},
+        {"Einstellungen speichern und _beenden", {'b'}},
+        // Keys of any script, lower-cased: Alt+Shift+key is Alt+key.
+        {"_\xc3\x9c"
+         "bernehmen",
+         {0xfc}},
+        // "__" shows an underscore; the key is the first single mark.
+        {"a__b _Quit", {'q'}},
+        {"no mark", {}},
+        {"trailing _", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.marked);
+        taken_keys taken;
+        TakeAccessKeyOf(c.marked, taken);
+        EXPECT_EQ(taken, c.taken);
+    }
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 
 #include "central.h"
 #include "general.h"
+#include "translations.h"
 
 // The program's path up to its last slash or backslash, the separator included; the
 // empty string for a bare name.
@@ -38,6 +39,7 @@ static void try_chdir(const char *path) {
 }
 
 int main(int argc, char **argv) {
+    UseTranslations();
     // The arguments themselves stay whole, as ps and pgrep show them; the rest of the
     // program gets a vector of its own whose first argument is the directory part, as it
     // always had.

@@ -16,6 +16,17 @@ static size_t key_position(const std::string &text, const taken_keys &taken) {
     return std::string::npos;
 }
 
+void TakeAccessKeyOf(const char *marked, taken_keys &taken) {
+    for (const char *at = marked; *at; at = g_utf8_next_char(at)) {
+        if (*at != '_') continue;
+        ++at;
+        // "__" shows an underscore and gives no key.
+        if (*at == '_') continue;
+        if (*at) taken.insert(g_unichar_tolower(g_utf8_get_char(at)));
+        return;
+    }
+}
+
 std::string WithAccessKey(const std::string &text, taken_keys &taken) {
     size_t key = key_position(text, taken);
     std::string marked;

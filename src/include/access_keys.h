@@ -15,4 +15,8 @@ using taken_keys = std::set<uint32_t>;
 // word whose key is free wins, else any free one; without one, the text gets no key.
 std::string WithAccessKey(const std::string &text, taken_keys &taken);
 
+// Takes the key that the mnemonic text `marked` (valid UTF-8, as the toolkit reads it) gives,
+// if it gives one.
+void TakeAccessKeyOf(const char *marked, taken_keys &taken);
+
 #endif

@@ -20,40 +20,45 @@
 #include "report.h"
 #include "unified_diff.h"
 
-// What --help prints; its first line is the usage line that a usage fault repeats.
-static const char HELP_TEXT[] =
-    "Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n"
-    "Without options, setup opens its window. With these, it needs no display:\n"
-    "  -h, --help            show this text\n"
-    "      --version         show the version\n"
-    "      --list            one line per group: its name, a tab, its current choice,\n"
-    "                        a tab, and its choices separated by spaces\n"
-    "      --get GROUP       the group's current choice (an empty line if it has none)\n"
-    "      --set GROUP=CHOICE\n"
-    "                        switch the group to the choice, as picking it in the\n"
-    "                        window does\n"
-    "      --export          one GROUP=CHOICE line per group that has a current choice,\n"
-    "                        in the header's order: a profile for --import\n"
-    "      --import FILE     switch the groups as the GROUP=CHOICE lines of FILE say\n"
-    "                        (- for standard input); blank lines and lines that start\n"
-    "                        with # are skipped\n"
-    "      --reset           switch every group to the choice that the installation's\n"
-    "                        own copy of the game's file gives it\n"
-    "      --dry-run         write nothing, and print what the run would change as a\n"
-    "                        unified diff of the game's file\n"
-    "      --diff            print what the run changes as a unified diff\n"
-    "      --unchanged-status\n"
-    "                        end with status 3 when the run had nothing to change\n"
-    "      --check           one line per fault of the game's file, for its author:\n"
-    "                        FILE:LINE: message, in file order; writes nothing\n"
-    "Options may be repeated and are carried out in the order given, after every group\n"
-    "and choice they name has been found in the game's file. The --set, --import and\n"
-    "--reset of a run make one change, where the first of them stands: the game's file\n"
-    "is rewritten once, or not at all.\n"
-    "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
-    "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
-    "file does not offer, 3 nothing to change (with --unchanged-status), 255 a fatal\n"
-    "error.\n";
+// What --help prints: the usage line, which a usage fault repeats, and the rest.
+static const char USAGE_LINE[] =
+    /* TRANSLATORS: the option names (--list, --get, --set, --check) stay as they are; GROUP
+       and CHOICE may be translated, alike here and in the help text. */
+    N_("Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n");
+static const char HELP_BODY[] =
+    /* TRANSLATORS: the option names stay as they are; keep the descriptions in their
+       column, and lines within 80 columns. */
+    N_("Without options, setup opens its window. With these, it needs no display:\n"
+       "  -h, --help            show this text\n"
+       "      --version         show the version\n"
+       "      --list            one line per group: its name, a tab, its current choice,\n"
+       "                        a tab, and its choices separated by spaces\n"
+       "      --get GROUP       the group's current choice (an empty line if it has none)\n"
+       "      --set GROUP=CHOICE\n"
+       "                        switch the group to the choice, as picking it in the\n"
+       "                        window does\n"
+       "      --export          one GROUP=CHOICE line per group that has a current choice,\n"
+       "                        in the header's order: a profile for --import\n"
+       "      --import FILE     switch the groups as the GROUP=CHOICE lines of FILE say\n"
+       "                        (- for standard input); blank lines and lines that start\n"
+       "                        with # are skipped\n"
+       "      --reset           switch every group to the choice that the installation's\n"
+       "                        own copy of the game's file gives it\n"
+       "      --dry-run         write nothing, and print what the run would change as a\n"
+       "                        unified diff of the game's file\n"
+       "      --diff            print what the run changes as a unified diff\n"
+       "      --unchanged-status\n"
+       "                        end with status 3 when the run had nothing to change\n"
+       "      --check           one line per fault of the game's file, for its author:\n"
+       "                        FILE:LINE: message, in file order; writes nothing\n"
+       "Options may be repeated and are carried out in the order given, after every group\n"
+       "and choice they name has been found in the game's file. The --set, --import and\n"
+       "--reset of a run make one change, where the first of them stands: the game's file\n"
+       "is rewritten once, or not at all.\n"
+       "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
+       "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
+       "file does not offer, 3 nothing to change (with --unchanged-status), 255 a fatal\n"
+       "error.\n");
 
 static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
@@ -145,7 +150,7 @@ static gboolean on_set(const gchar *, const gchar *value, gpointer data, GError 
     const char *equals = strchr(value, '=');
     if (!equals) {
         g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
-                    "--set takes GROUP=CHOICE, not %s", value);
+                    _("--set takes GROUP=CHOICE, not %s"), value);
         return FALSE;
     }
     options_of(data).requests.push_back(
@@ -195,7 +200,8 @@ static const char *option_without_change(const command_line &options) {
 }
 
 static std::string unexpected(const char *argument) {
-    return std::string(argument[0] == '-' ? "Unknown option " : "Unexpected argument ") + argument;
+    return formatted(argument[0] == '-' ? _("Unknown option %s") : _("Unexpected argument %s"),
+                     argument);
 }
 
 // Reads a copy of the arguments: the toolkit's own options (such as --display) are passed
@@ -219,9 +225,7 @@ static command_line read_command_line(int argc, char **argv) {
         options.fault = unexpected(rest[1]);
     } else if (const char *option = option_without_change(options)) {
         /* TRANSLATORS: %s is an option such as --dry-run. */
-        gchar *fault = g_strdup_printf(_("%s needs --set, --import or --reset"), option);
-        options.fault = fault;
-        g_free(fault);
+        options.fault = formatted(_("%s needs --set, --import or --reset"), option);
     }
     g_strfreev(rest);
     g_option_context_free(context);
@@ -233,7 +237,7 @@ static command_line read_command_line(int argc, char **argv) {
 // A list cut short must not pass for a whole one.
 static int finish_output(int status) {
     if (fflush(stdout) == 0) return status;
-    report("Unable to write to standard output\n");
+    report(_("Unable to write to standard output\n"));
     return 1;
 }
 
@@ -279,7 +283,7 @@ static void print_setting(const char *group) {
 // `where` comes before the message: a profile's name and line.
 static bool group_offered(const char *group, const char *where = "") {
     if (GetGroupStruct(group)) return true;
-    report("%sUnknown group %s\n", where, group);
+    report("%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
     return false;
 }
 
@@ -299,8 +303,11 @@ static bool choice_offered(const choice_index &index, const char *group, const c
                            const char *where = "") {
     auto found = index.find(group);
     if (found != index.end() && found->second.count(choice)) return true;
-    report("%sUnknown choice %s in group %s; its choices: %s\n", where, choice, group,
-           joined(choices_by_group()[group]).c_str());
+    /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
+       spaces. */
+    std::string message = formatted(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"),
+                                    choice, group, joined(choices_by_group()[group]).c_str());
+    report("%s%s", where, message.c_str());
     return false;
 }
 
@@ -409,9 +416,7 @@ static int run_requests(const command_line &options) {
 
 // The fault, then the usage line, then `pointer` when there is one.
 static void report_usage_fault(const std::string &fault, const char *pointer = "") {
-    const char *usage_end = strchr(HELP_TEXT, '\n') + 1;
-    report("%s\n%.*s%s", fault.c_str(), static_cast<int>(usage_end - HELP_TEXT), HELP_TEXT,
-           pointer);
+    report("%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
 }
 
 // The exit status when the arguments hold options of the program's own; none otherwise.
@@ -422,7 +427,7 @@ static std::optional<int> run_options(int argc, char **argv) {
         return 2;
     }
     if (options.help || options.version) {
-        print(options.help ? HELP_TEXT : VERSION_TEXT);
+        print(options.help ? std::string(_(USAGE_LINE)) + _(HELP_BODY) : VERSION_TEXT);
         return finish_output(0);
     }
     if (options.requests.empty()) return std::nullopt;
@@ -444,7 +449,7 @@ void RefuseUnknownOptions(int argc, char **argv) {
         // Without a program option in the arguments nobody would say why the window opened
         // anyway, so the fault points to the options that exist.
         report_usage_fault(unexpected(argument),
-                           "Run \"setup --help\" for what each option does.\n");
+                           _("Run \"setup --help\" for what each option does.\n"));
         exit(2);
     }
 }

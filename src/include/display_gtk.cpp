@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <glib/gi18n.h>
 #include <gtk/gtk.h>
 #include <string_view>
 #include <unistd.h>
@@ -77,7 +78,7 @@ void TakeToolkitOptions(int *argc, char ***argv) {
     const char *name = gdk_get_display_arg_name();
     if (!name) name = getenv("DISPLAY");
     g_log("Gtk", G_LOG_LEVEL_WARNING, "cannot open display: %s", name ? name : "");
-    report("Without a display, only the command line works: see \"setup --help\".\n");
+    report(_("Without a display, only the command line works: see \"setup --help\".\n"));
     exit(1);
 }
 
@@ -103,16 +104,18 @@ void InitGraphics(int *argc, char ***argv) {
     if (!gtk_init_check(argc, argv)) stop_without_display();
     gtk_window_set_default_icon_name(SETUP_APP_ID);
 
-    char title[1000] = "Quorvane Configurator";
+    std::string title = _("Quorvane Configurator");
     // A name that long keeps the default title rather than a cut one.
     if (strlen(CONFIG.program_name) + 3 <= 799)
-        snprintf(title, sizeof title, "Program Configuration - %s - Version 0.4.0",
-                 CONFIG.program_name);
-    const char static_text[1000] = "Quorvane requires the latest drivers for your video card.\n"
-                                   "If you run into problems please upgrade your video drivers.";
+        /* TRANSLATORS: the window's title; %1$s is the game's name, %2$s the version. */
+        title = formatted(_("Program Configuration - %1$s - Version %2$s"), CONFIG.program_name,
+                          "0.4.0");
+    const char *static_text = _("Quorvane requires the latest drivers for your video card.\n"
+                                "If you run into problems please upgrade your video drivers.");
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    as_utf8(title, [](const gchar *shown) { gtk_window_set_title(GTK_WINDOW(window), shown); });
+    as_utf8(title.c_str(),
+            [](const gchar *shown) { gtk_window_set_title(GTK_WINDOW(window), shown); });
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
@@ -337,10 +340,12 @@ static void fit_when_messages_change() {
     if (!PENDING_FIT) PENDING_FIT = g_idle_add(on_messages_settled, nullptr);
 }
 
-// The buttons' access keys are kept for them; the groups' labels take theirs in order.
-static const char README_BUTTON[] = "Save Settings And View _Readme";
-static const char EXIT_BUTTON[] = "Save Settings and E_xit";
-static const taken_keys BUTTON_KEYS = {'r', 'x'};
+// The buttons' access keys, as their translation marks them, are kept for them; the
+// groups' labels take theirs in order.
+/* TRANSLATORS: the "_" goes before the letter that, with Alt, clicks the button; the two
+   buttons need different letters. */
+static const char README_BUTTON[] = N_("Save Settings And View _Readme");
+static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
 static GtkWidget *new_rows() {
     GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
@@ -363,7 +368,9 @@ static GtkWidget *new_rows() {
 }
 
 void FillMainWindow() {
-    KEYS = BUTTON_KEYS;
+    KEYS.clear();
+    TakeAccessKeyOf(_(README_BUTTON), KEYS);
+    TakeAccessKeyOf(_(EXIT_BUTTON), KEYS);
     GtkWidget *panel = new_rows();
     fill_menus(MENUS);
     ShowSettings();
@@ -372,8 +379,8 @@ void FillMainWindow() {
     keep_first_row_in_sight(panel);
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    add_button(buttons, README_BUTTON, G_CALLBACK(on_readme));
-    add_button(buttons, EXIT_BUTTON, G_CALLBACK(on_exit_button));
+    add_button(buttons, _(README_BUTTON), G_CALLBACK(on_readme));
+    add_button(buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
     add_to_main_vbox(buttons);
     WarnAboutSharedChoices();
     fit_to_screen();
@@ -414,17 +421,20 @@ static std::string failed_pick_text(const group *G, pick_result result) {
     as_utf8(G->name, [&](const gchar *name) {
         const catagory *kept = GetGroupChoice(G->name, G->setting);
         if (!kept) {
-            text = std::string("The game file now names no choice for ") + name + ".";
+            text = formatted(_("The game file now names no choice for %s."), name);
             return;
         }
         as_utf8(GetInfo(kept->name), [&](const gchar *choice) {
-            text = std::string("The game file keeps \"") + choice + "\" for " + name +
-                   ", and the window shows it.";
+            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+            text = formatted(_("The game file keeps \"%1$s\" for %2$s, and the window shows it."),
+                             choice, name);
         });
     });
     if (result == pick_result::kept_changing)
-        return text + " Another program kept writing it; pick again once it is done.";
-    return text + " Make room on its disk or make it writable, then pick again.";
+        /* TRANSLATORS: follows one of the two sentences before, after a space. */
+        return text + _(" Another program kept writing it; pick again once it is done.");
+    /* TRANSLATORS: follows one of the two sentences before, after a space. */
+    return text + _(" Make room on its disk or make it writable, then pick again.");
 }
 
 void ClickButton(GtkWidget *w, catagory *CUR) {

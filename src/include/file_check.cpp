@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,15 +73,15 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
 
 static header_facts read_header_facts(std::vector<fault> &faults) {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     header_facts facts;
     header_listener listener;
     listener.directive = [&](long line, char *keyword, char *rest) {
         take_directive(facts, line, keyword, rest);
     };
     listener.too_long = [&](long line) {
-        faults.push_back({line, "header line longer than 1,023 bytes: its pieces are read as "
-                                "lines of their own, which can hide or make directives"});
+        faults.push_back({line, _("header line longer than 1,023 bytes: its pieces are read "
+                                  "as lines of their own, which can hide or make directives")});
     };
     scan_header(fp.get(), listener);
     return facts;
@@ -101,27 +102,30 @@ static std::vector<block_fact> read_blocks(const header_facts &facts, std::vecto
             return false;
         });
         if (!unknown.empty())
-            faults.push_back(
-                {line, "block names " + listed(unknown) + ", which no group declares"});
+            /* TRANSLATORS: %s lists names that a block of the game's file gives: "A and B". */
+            faults.push_back({line, formatted(_("block names %s, which no group declares"),
+                                              listed(unknown).c_str())});
         blocks.push_back(std::move(block));
         dashes_said = false;
     };
     listener.inside = [&](long line, std::string_view text) {
         if (dashes_said || text.find("--") == std::string_view::npos) return;
-        faults.push_back({line, "\"--\" in a block: once the block is commented out, the file "
-                                "is no longer valid XML"});
+        faults.push_back({line, _("\"--\" in a block: once the block is commented out, the "
+                                  "file is no longer valid XML")});
         dashes_said = true;
     };
     listener.ended = [&](long line, bool closes) {
-        if (!closes) faults.push_back({line, "#end outside any block"});
+        /* TRANSLATORS: "#end" is a word of the game's file, not to be translated; so are
+           "#set" and "#end" in the messages that follow. */
+        if (!closes) faults.push_back({line, _("#end outside any block")});
     };
     listener.unclosed = [&](long line) {
-        faults.push_back({line, "block not closed by #end before the end of the file"});
+        faults.push_back({line, _("block not closed by #end before the end of the file")});
     };
     std::string path = GameFilePath();
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     if (!fd || !scan_blocks(fd.fd, listener))
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     return blocks;
 }
 
@@ -163,26 +167,37 @@ static void check_live_choices(const std::string &group, const header_facts &fac
         long line = 0;
         for (const block_fact *block : own)
             if (!line && names(*block, live[1])) line = block->line;
-        faults.push_back({line, "group " + group + " has " + std::to_string(live.size()) +
-                                    " live choices, " + listed(live) +
-                                    ": the game reads them all"});
+        /* TRANSLATORS: %1$s is a group, %2$zu counts its live choices (two or more), and
+           %3$s lists them: "A, B and C". */
+        faults.push_back({line, formatted(ngettext("group %1$s has %2$zu live choice, %3$s: "
+                                                   "the game reads them all",
+                                                   "group %1$s has %2$zu live choices, %3$s: "
+                                                   "the game reads them all",
+                                                   live.size()),
+                                          group.c_str(), live.size(), listed(live).c_str())});
         return;
     }
     if (live.empty()) {
         if (set_valid && !states.count(set->second.first)) return; // a choice without blocks
-        std::string text = "group " + group + " has no live choice";
-        if (set_valid) text += ", though its #set line names " + set->second.first;
+        std::string text =
+            set_valid ? formatted(_("group %1$s has no live choice, though its #set line names "
+                                    "%2$s"),
+                                  group.c_str(), set->second.first.c_str())
+                      : formatted(_("group %s has no live choice"), group.c_str());
         faults.push_back({set_line, text});
         return;
     }
     if (set_valid && set->second.first != live[0])
-        faults.push_back({set_line, "the live choice of group " + group + " is " + live[0] +
-                                        ", but its #set line names " + set->second.first});
+        faults.push_back(
+            {set_line, formatted(_("the live choice of group %1$s is %2$s, but "
+                                   "its #set line names %3$s"),
+                                 group.c_str(), live[0].c_str(), set->second.first.c_str())});
     for (const block_fact *block : own) {
         if (block->live == names(*block, live[0])) continue;
-        faults.push_back({block->line, std::string(block->live ? "live" : "commented") +
-                                           " block in group " + group + ", whose live choice is " +
-                                           live[0]});
+        const char *text = block->live
+                               ? _("live block in group %1$s, whose live choice is %2$s")
+                               : _("commented block in group %1$s, whose live choice is %2$s");
+        faults.push_back({block->line, formatted(text, group.c_str(), live[0].c_str())});
     }
 }
 
@@ -191,16 +206,17 @@ static void check_group(const std::string &group, const header_facts &facts,
     long line = facts.group_line.at(group);
     auto choices = facts.choices.find(group);
     if (choices == facts.choices.end())
-        faults.push_back({line, "group " + group + " has no choices"});
+        faults.push_back({line, formatted(_("group %s has no choices"), group.c_str())});
     auto set = facts.set.find(group);
     if (set == facts.set.end()) {
-        faults.push_back({line, "group " + group + " has no #set line"});
+        faults.push_back({line, formatted(_("group %s has no #set line"), group.c_str())});
     } else if (choices == facts.choices.end() ||
                std::find(choices->second.begin(), choices->second.end(), set->second.first) ==
                    choices->second.end()) {
-        faults.push_back({set->second.second, "the #set line of group " + group + " names " +
-                                                  set->second.first +
-                                                  ", which is not one of its choices"});
+        faults.push_back({set->second.second,
+                          formatted(_("the #set line of group %1$s names %2$s, which is not one "
+                                      "of its choices"),
+                                    group.c_str(), set->second.first.c_str())});
     }
     check_live_choices(group, facts, blocks, faults);
 }
@@ -211,10 +227,13 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
         if (groups.size() < 2) continue;
         std::vector<std::string> names;
         for (const auto &entry : groups) names.push_back(entry.first);
-        faults.push_back(
-            {groups[1].second, "choice " + choice + " belongs to " + listed(names) +
-                                   ": the blocks name only the choice, so a pick "
-                                   "in one of these groups switches it in the others"});
+        faults.push_back({groups[1].second,
+                          /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer
+                             it: "A and B". */
+                          formatted(_("choice %1$s belongs to %2$s: the blocks name only the "
+                                      "choice, so a pick in one of these groups switches it in "
+                                      "the others"),
+                                    choice.c_str(), listed(names).c_str())});
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,9 @@ void chomp(char *string) {
 std::string listed(const std::vector<std::string> &names) {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        /* TRANSLATORS: what stands between the last two names of a list, and between the
+           others: "A, B and C". */
+        if (i > 0) text += i + 1 == names.size() ? _(" and ") : _(", ");
         text += names[i];
     }
     return text;
@@ -40,7 +43,7 @@ char *NewString(const char *string) {
     size_t size = strlen(string) + 1;
     char *copy = static_cast<char *>(malloc(size));
     if (!copy) {
-        report_fatal("Out of Memory\n");
+        report_fatal(_("Out of Memory\n"));
     }
     return static_cast<char *>(memcpy(copy, string, size));
 }

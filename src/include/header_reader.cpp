@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -19,7 +20,7 @@ bool origconfig = false;
 static void *new_record(size_t size) {
     void *record = calloc(1, size);
     if (!record) {
-        report_fatal("Out of memory\n");
+        report_fatal(_("Out of memory\n"));
     }
     return record;
 }
@@ -138,7 +139,7 @@ static void read_header(FILE *fp) {
 
 void LoadConfig() {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     read_header(fp.get());
 }
 
@@ -198,7 +199,7 @@ static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
 
 std::unordered_map<std::string, std::string> read_settings(int fd) {
     FilePtr fp = stream_from_start(fd);
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     return settings_in(fp.get());
 }
 
@@ -211,7 +212,7 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
 
 std::optional<std::string> read_setting(const char *group) {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     return setting_of(group, settings_in(fp.get()));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 #include <vector>
 #ifdef __SSE2__
@@ -258,7 +259,7 @@ std::vector<broken_group> ReadCurrentChoicesFrom(int fd) {
     std::unordered_map<std::string, std::string> settings = read_settings(fd);
     std::optional<block_states> states;
     if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
-    if (!states) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!states) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
 
     auto choices = choices_by_group();
     std::vector<broken_group> broken;
@@ -276,16 +277,23 @@ std::vector<broken_group> ReadCurrentChoicesFrom(int fd) {
 
 std::vector<broken_group> ReadCurrentChoices() {
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!fd) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     return ReadCurrentChoicesFrom(fd.fd);
 }
 
 std::string BrokenGroupText(const broken_group &broken) {
-    std::string text = broken.live.empty()
-                           ? "The game reads no choice of " + broken.group +
-                                 ", though its #set line names " + *broken.set + "."
-                           : "The game reads " + std::to_string(broken.live.size()) +
-                                 " choices of " + broken.group +
-                                 " at once: " + listed(broken.live) + ".";
-    return text + " Picking a choice for " + broken.group + " repairs it.\n";
+    const char *group = broken.group.c_str();
+    std::string text =
+        broken.live.empty()
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s the choice that its
+               "#set" line names; "#set" is a word of the game's file, not to be translated. */
+            ? formatted(_("The game reads no choice of %1$s, though its #set line names %2$s."),
+                        group, broken.set->c_str())
+            /* TRANSLATORS: %1$zu counts the choices (two or more), %2$s is the group and
+               %3$s lists the choices: "A, B and C". */
+            : formatted(ngettext("The game reads %1$zu choice of %2$s at once: %3$s.",
+                                 "The game reads %1$zu choices of %2$s at once: %3$s.",
+                                 broken.live.size()),
+                        broken.live.size(), group, listed(broken.live).c_str());
+    return text + formatted(_(" Picking a choice for %s repairs it.\n"), group);
 }

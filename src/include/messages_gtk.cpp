@@ -1,6 +1,7 @@
 #include "messages_gtk.h"
 
 #include <algorithm>
+#include <glib/gi18n.h>
 #include <gtk/gtk.h>
 #include <map>
 #include <set>
@@ -73,7 +74,7 @@ static void on_bar_destroy(GtkWidget *, gpointer slot) {
 // needs its name in words.
 static void name_close_button(GtkWidget *widget, gpointer) {
     if (GTK_IS_BUTTON(widget))
-        atk_object_set_name(gtk_widget_get_accessible(widget), "Close the message");
+        atk_object_set_name(gtk_widget_get_accessible(widget), _("Close the message"));
     else if (GTK_IS_CONTAINER(widget))
         gtk_container_forall(GTK_CONTAINER(widget), name_close_button, nullptr);
 }
@@ -134,8 +135,10 @@ void ClearErrors() { close_bar(ERRORS); }
 // for, and a message names a file only as the settings give it.
 static std::string where_files_are() {
     gchar *here = g_get_current_dir();
-    std::string where = "Files are looked for in " + shown_text(here) + ", then in " +
-                        shown_text(origpath) + ".\nThe configurator closes with this message.";
+    /* TRANSLATORS: %1$s is the working directory, %2$s the installation directory. */
+    std::string where = formatted(_("Files are looked for in %1$s, then in %2$s.\n"
+                                    "The configurator closes with this message."),
+                                  shown_text(here).c_str(), shown_text(origpath).c_str());
     g_free(here);
     return where;
 }
@@ -203,7 +206,7 @@ bool EndingWithMessage() { return ENDING; }
 static std::string joined(const std::vector<std::string_view> &names) {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        if (i > 0) text += i + 1 == names.size() ? _(" and ") : _(", ");
         text += names[i];
     }
     return text;
@@ -248,7 +251,12 @@ static const size_t GROUPS_NAMED = 5;
 static std::string listed_groups(const std::vector<std::string_view> &groups) {
     if (groups.size() <= GROUPS_NAMED + 1) return joined(groups);
     std::vector<std::string_view> named(groups.begin(), groups.begin() + GROUPS_NAMED);
-    std::string others = std::to_string(groups.size() - GROUPS_NAMED) + " other groups";
+    size_t unnamed = groups.size() - GROUPS_NAMED;
+    const char *others_format =
+        /* TRANSLATORS: the end of a list of groups, "A, B, C, D, E and 2 other groups";
+           the count is two or more. */
+        ngettext("%zu other group", "%zu other groups", unnamed);
+    std::string others = formatted(others_format, unnamed);
     named.push_back(others);
     return joined(named);
 }
@@ -259,12 +267,16 @@ static std::string shared_choices_text(const shared_choices &entry) {
     std::vector<std::string> names;
     for (std::string_view name : entry.names) names.push_back(quoted(name));
     std::vector<std::string_view> listed(names.begin(), names.end());
-    bool one = names.size() == 1;
-    return (one ? "The choice " : "The choices ") + joined(listed) +
-           (one ? " belongs to " : " each belong to ") + listed_groups(entry.groups) +
-           ". The game file's blocks name only the choice, so a pick to or from " +
-           (one ? "it" : "one of them") +
-           " in one of these groups switches its blocks for the others too.";
+    /* TRANSLATORS: %1$s lists quoted choice names, %2$s the groups that each offer them:
+       "A, B and C". */
+    return formatted(ngettext("The choice %1$s belongs to %2$s. The game file's blocks name only "
+                              "the choice, so a pick to or from it in one of these groups "
+                              "switches its blocks for the others too.",
+                              "The choices %1$s each belong to %2$s. The game file's blocks name "
+                              "only the choice, so a pick to or from one of them in one of these "
+                              "groups switches its blocks for the others too.",
+                              names.size()),
+                     joined(listed).c_str(), listed_groups(entry.groups).c_str());
 }
 
 // A warning is kept readable, whatever the header: further shared names are only counted.
@@ -282,9 +294,14 @@ void WarnAboutSharedChoices() {
         if (i > 0) text += "\n";
         text += shared_choices_text(shared[i]);
     }
-    if (unlisted > 0)
-        text += "\nOther groups share " + std::to_string(unlisted) +
-                " more choice names in the same way.";
+    if (unlisted > 0) {
+        const char *more_format =
+            /* TRANSLATORS: %zu counts the choice names that the warning leaves out; the
+               English text says "names" for one as well. */
+            ngettext("Other groups share %zu more choice names in the same way.",
+                     "Other groups share %zu more choice names in the same way.", unlisted);
+        text += "\n" + formatted(more_format, unlisted);
+    }
     if (text.empty()) return close_bar(WARNING);
     show_in_bar(WARNING, GTK_MESSAGE_WARNING, shown_text(text));
 }

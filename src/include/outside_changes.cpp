@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 
 #include "central.h"
@@ -72,7 +73,7 @@ void let_writers_in(int fd) { fcntl(fd, F_SETLEASE, F_UNLCK); }
 
 bool another_attempt(int &attempt) {
     if (++attempt >= CHANGE_ATTEMPTS) {
-        report("The file %s keeps changing; it was left as it is\n", CONFIG.config_file);
+        report(_("The file %s keeps changing; it was left as it is\n"), CONFIG.config_file);
         return false;
     }
     // 2, 4, 6 ... ms, then 50 ms each: about a second and a half in all.

@@ -5,6 +5,7 @@
 #include "file.h"
 
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -30,9 +31,10 @@ struct group_pick {
 // Hands the file open on `fd`, from its start, to `feed` in pieces.
 template <typename Feed> static void read_whole(int fd, Feed feed) {
     std::vector<char> buffer(64 * 1024);
-    if (lseek(fd, 0, SEEK_SET) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
-        if (n < 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
         feed(buffer.data(), n);
     }
 }
@@ -48,7 +50,7 @@ static std::vector<std::vector<std::string>> choices_of(const std::vector<group_
 // left behind.
 static void read_before(std::vector<group_pick> &picks, int fd) {
     auto all_choices = read_all_choices(fd);
-    if (!all_choices) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (!all_choices) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
     std::unordered_map<std::string, std::string> settings = read_settings(fd);
     multi_group_scan scan(choices_of(picks));
@@ -138,8 +140,10 @@ static rewrite_result try_chain(const file_turn &turn, game_source &source, pass
 static void report_refusals(const std::vector<group_pick> &picks) {
     for (const group_pick &pick : picks)
         if (pick.after && !consistent_with(*pick.after, std::string(pick.choice)))
-            report("Unable to switch %s to %s: the game file's blocks would not leave it the "
-                   "one live choice of the group. Run setup --check to find the fault.\n",
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
+               "setup --check" is a command, not to be translated. */
+            report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
+                     "the one live choice of the group. Run setup --check to find the fault.\n"),
                    pick.group, pick.choice);
 }
 

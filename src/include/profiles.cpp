@@ -93,7 +93,7 @@ bool read_defaults(std::vector<wanted_pick> &picks) {
     std::unordered_map<std::string, std::string> settings = read_settings(file.fd);
     std::optional<block_states> states;
     if (choices && lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
-    if (!states) report_fatal("Unable to read from %s\n", path.c_str());
+    if (!states) report_fatal(_("Unable to read from %s\n"), path.c_str());
     for (group *G = &GROUPS; G; G = G->next) {
         if (!G->name) continue;
         auto found = settings.find(G->name);

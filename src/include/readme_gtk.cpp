@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <glib/gi18n.h>
 #include <gtk/gtk.h>
 #include <string>
 
@@ -68,7 +69,8 @@ static GtkWidget *new_text_view(const std::string &text) {
 void ShowReadmeWindow(const char *path) {
     std::string text, reason;
     if (!read_whole_file(path, text, reason)) {
-        text = std::string("Unable to read from ") + path + ": " + reason + "\n";
+        /* TRANSLATORS: %1$s is the readme's file name, %2$s why it could not be read. */
+        text = formatted(_("Unable to read from %1$s: %2$s\n"), path, reason.c_str());
         report("%s", text.c_str());
     }
     GtkWidget *readme = gtk_window_new(GTK_WINDOW_TOPLEVEL);

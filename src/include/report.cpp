@@ -25,6 +25,14 @@ static void deliver(const std::string &text, bool fatal) {
     if (SINK) SINK(text.c_str(), fatal);
 }
 
+std::string formatted(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_message(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
 void report(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);

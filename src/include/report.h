@@ -3,12 +3,18 @@
 #ifndef SETUP_REPORT_H
 #define SETUP_REPORT_H
 
+#include <string>
+
 // Receives each message after it went to standard error. For a fatal message the process
 // ends with status 255 when the receiver returns, so a window can keep it on screen first.
 using message_sink = void (*)(const char *text, bool fatal);
 
 // Sends later messages to `sink` as well; null sends them to standard error alone.
 void set_message_sink(message_sink sink);
+
+// The printf-style text of `format`, which may number its arguments ("%1$s") so that a
+// translation can put them in another order.
+std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // A message that the program goes on after.
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -230,10 +231,10 @@ static unique_fd open_private_for_writing(const char *name, const struct stat &g
 // pages of the last pass costs less than freeing them and allocating new ones.
 static unique_fd open_temp_for_writing(int game_fd) {
     struct stat game;
-    if (fstat(game_fd, &game) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (fstat(game_fd, &game) != 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     unique_fd fd = open_private_for_writing(CONFIG.temp_file, game);
     if (!fd) fd = open_private_for_writing(mangle_config(CONFIG.temp_file).c_str(), game);
-    if (!fd) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+    if (!fd) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
     return fd;
 }
@@ -251,7 +252,7 @@ struct temp_writer {
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
     if (wp.fd >= 0 && !write_all(wp.fd, data, size))
-        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+        report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     write_replacement(wp.next, data, size);
     if (wp.check) wp.check->feed(data, size);
     wp.written += size;
@@ -298,7 +299,7 @@ static bool read_more(line_reader &rp) {
     rp.begin = 0;
     if (rp.end == rp.buffer.size()) rp.buffer.resize(rp.buffer.size() * 2);
     ssize_t n = read_some(rp.fd, rp.buffer.data() + rp.end, rp.buffer.size() - rp.end);
-    if (n < 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     rp.end += n;
     rp.at_end = n == 0;
     return !rp.at_end;
@@ -368,7 +369,7 @@ static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd
     }
     flush(wp);
     if (wp.fd >= 0 && !cut_to_size(wp.fd, wp.written))
-        report_fatal("Unable to write to %s\n", CONFIG.temp_file);
+        report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     return wp.written;
 }
 
@@ -390,12 +391,13 @@ game_source open_source(const file_turn &turn) {
     }
     struct stat st;
     if (!source.fd || fstat(source.fd.fd, &st) != 0)
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     writers now = settle_writers(source.fd.fd, stamp_of(st));
     source.settled = now != writers::busy;
     source.leased = now == writers::held_off;
     // Taken once the lease holds, so that no write slips in between unseen.
-    if (fstat(source.fd.fd, &st) != 0) report_fatal("Unable to read from %s\n", CONFIG.config_file);
+    if (fstat(source.fd.fd, &st) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     source.stamp = stamp_of(st);
     return source;
 }
@@ -414,7 +416,7 @@ bool source_unchanged(const game_source &source, const file_turn &turn) {
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check *check) {
     if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     unique_fd wp = open_temp_for_writing(source.fd.fd);
     replacement next = prepare_replacement(turn);
     // A new file that has a name from the start lies beside the target until it is in
@@ -428,8 +430,8 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     // The rewrite in place reads the text back from the temporary file: through a
     // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
     unique_fd tp(dup(wp.fd));
-    if (!close_checked(wp)) report_fatal("Unable to write to %s\n", CONFIG.temp_file);
-    if (!tp) report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+    if (!close_checked(wp)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (!tp) report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
     if (!source_unchanged(source, turn)) {
         abandon_replacement(next, turn);
         return rewrite_result::changed;
@@ -444,10 +446,10 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     case replace_result::changed:
         return rewrite_result::changed;
     case replace_result::cannot_write:
-        report("Unable to write  to %s\n", CONFIG.config_file);
+        report(_("Unable to write  to %s\n"), CONFIG.config_file);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
-        report_fatal("Unable to read from %s\n", CONFIG.temp_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
     }
     return rewrite_result::write_failed;
 }
@@ -455,7 +457,7 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
 rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check &check) {
     if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
-        report_fatal("Unable to read from %s\n", CONFIG.config_file);
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
     replacement nowhere;
     switch_file(chain, source, -1, nowhere, &check);
     if (!source_unchanged(source, turn)) return rewrite_result::changed;

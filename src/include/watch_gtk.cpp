@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <glib/gi18n.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -124,7 +125,7 @@ static void follow_file() {
         ClearCatalogue();
         put_catalogue(shown);
         if (result == reading::unsettled) return follow_later();
-        report("Unable to read from %s\n", CONFIG.config_file);
+        report(_("Unable to read from %s\n"), CONFIG.config_file);
         return;
     }
     catalogue read = take_catalogue();

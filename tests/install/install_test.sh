@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks what lands there: exactly the
 # expected files, a program that runs from there, a desktop entry and metainfo that the
 # desktop's own validators pass and that name the icon, the window's class and the version
-# the program prints, icons of the sizes their directories promise, and a manual page.
+# the program prints, translations in place, icons of the sizes their directories promise, and a manual page.
 # Usage: install_test.sh BUILD_DIR EXPECTED_FILES
 set -euo pipefail
 build=$1
@@ -49,6 +49,16 @@ for png in "$prefix"/share/icons/hicolor/*x*/apps/$app.png; do
     file "$png" | grep -qF "PNG image data, ${size%x*} x ${size#*x}," ||
         fail "$png is not a ${size} PNG: $(file -b "$png")"
 done
+
+# The translations land where the program looks for them, and the desktop entry and the
+# metainfo carry theirs.
+said=$(LANG=C.UTF-8 LANGUAGE=de SETUP_LOCALEDIR="$prefix/share/locale" "$prefix/bin/setup" --help | head -n 1)
+[ "$said" = "Aufruf: setup [--list] [--get GRUPPE] [--set GRUPPE=VARIANTE] [--check]..." ] ||
+    fail "the installed German catalog gives the usage line '$said'"
+grep -qxF 'Comment[de]=Anzeige-, Ton- und Steuerungseinstellungen des Spiels wählen' "$desktop" ||
+    fail "the desktop entry has no German comment"
+grep -qF '<summary xml:lang="de">Anzeige-, Ton- und Steuerungseinstellungen des Spiels wählen</summary>' \
+    "$metainfo" || fail "the metainfo has no German summary"
 
 manual=$(zcat "$prefix/share/man/man1/setup.1.gz")
 for word in '.TH SETUP "1"' 'setup 0.4.0' '\-\-list' '\-\-set' 'Version.txt'; do

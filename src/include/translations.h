@@ -1,0 +1,10 @@
+// The program's texts in the user's language, from the catalogs of its text domain.
+#ifndef SETUP_TRANSLATIONS_H
+#define SETUP_TRANSLATIONS_H
+
+// Takes the user's locale from the environment and binds the text domain to the installed
+// catalogs, or to those in $SETUP_LOCALEDIR when it is set (the build tree's, for tests).
+// Called first thing: every text the program writes goes through the catalogs after.
+void UseTranslations();
+
+#endif
