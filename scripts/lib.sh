@@ -17,12 +17,14 @@ RUN_PACKAGES=(less)
 BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev patch
     ansible-core)
 
-# What making the .deb needs (dpkg-shlibdeps finds its dependencies; it runs file).
-DEB_PACKAGES=(dpkg-dev file)
+# What making the .deb needs: Debian's package build and its helpers (dpkg-shlibdeps
+# finds the package's dependencies; it runs file).
+DEB_PACKAGES=(dpkg-dev debhelper file)
 
 # What the installation tests need on top: the validators of the desktop entry and the
-# AppStream metainfo.
-INSTALL_TEST_PACKAGES=(desktop-file-utils appstream)
+# AppStream metainfo, Debian's checker of packages, and gio, which launches the installed
+# desktop entry as a desktop does.
+INSTALL_TEST_PACKAGES=(desktop-file-utils appstream lintian libglib2.0-bin)
 
 # What the window tests need besides: a virtual X server (and xauth, which xvfb-run needs
 # but Xvfb only recommends), input and screenshots, and the accessibility bus through
@@ -79,6 +81,21 @@ build_release() {
         -DSETUP_BENCHMARKS=OFF >/dev/null
     echo "== Building the program"
     cmake --build "$RELEASE_DIR" -j "$(nproc)" --target setup
+}
+
+# Builds the .deb the Debian way (debian/, dpkg-buildpackage) into directory $1, from a
+# copy of the checkout in $1/source: dpkg-buildpackage writes its results beside the
+# source tree, which would be outside the checkout, and its build would litter debian/.
+# The package holds what the CMake install puts in place.
+make_deb() {
+    local out=$1
+    local source=$out/source
+    rm -rf "$out"
+    mkdir -p "$source"
+    tar -C "$top" --anchored --exclude=./.git --exclude='./build*' -cf - . |
+        tar -C "$source" -xf -
+    (cd "$source" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+        dpkg-buildpackage -us -uc -b)
 }
 
 # A script run through sudo gives what it made in the work tree back to the user who ran

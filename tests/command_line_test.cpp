@@ -30,11 +30,11 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// The help text as the README shows it: the lines after "$ ./setup --help" in its
+// The help text as the README shows it: the lines after "$ build-release/setup --help" in its
 // transcript, without their indent.
 std::string HelpInReadme() {
     std::string readme = read_file(README), help;
-    size_t at = readme.find("    $ ./setup --help\n");
+    size_t at = readme.find("    $ build-release/setup --help\n");
     if (at == std::string::npos) return "(no help in the README)";
     at = readme.find('\n', at) + 1;
     while (readme.compare(at, 4, "    ") == 0 && readme.compare(at, 6, "    $ ") != 0) {

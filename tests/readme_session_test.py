@@ -1,9 +1,10 @@
-"""Runs the README's command-line session as written, twice, in a bash of its own from a
-stand-in for the top directory of the checkout (the example installation and the built
-program where the README says), and compares what it prints with the README's transcript.
-The user's home directory (the password entry's, which the program goes by) and the
-example files must stay as they are.
-Usage: readme_session_test.py README SETUP EXAMPLES"""
+"""Runs each of the README's command-line sessions (its blocks of "$ " commands and what
+they print) as written, twice, in a bash of its own from a stand-in for the top directory
+of the checkout (the example installation, the test fixtures and the built program where
+the README says), and compares what it prints with the README's transcript. The user's
+home directory (the password entry's, which the program goes by) and the example files
+must stay as they are.
+Usage: readme_session_test.py README SETUP EXAMPLES FIXTURES"""
 
 import filecmp
 import os
@@ -15,19 +16,16 @@ import sys
 import tempfile
 import unittest
 
-README = SETUP = EXAMPLES = None
-FIRST_LINE = "    $ copy=$(mktemp -d)\n"
+README = SETUP = EXAMPLES = FIXTURES = None
 
 
-def session_in_readme():
-    """The transcript: its lines, without their indent, from FIRST_LINE to the blank line."""
+def sessions_in_readme():
+    """The transcripts: each indented block whose first line is a "$ " command, its lines
+    without their indent."""
     with open(README, encoding="utf-8") as source:
-        text = source.read()
-    start = text.find(FIRST_LINE)
-    if start < 0:
-        raise AssertionError("the README has no session starting with " + FIRST_LINE.strip())
-    block = text[start:text.index("\n\n", start) + 1]
-    return [line[4:] for line in block.splitlines()]
+        blocks = source.read().split("\n\n")
+    return [[line[4:] for line in block.strip("\n").splitlines()]
+            for block in blocks if block.startswith("    $ ")]
 
 
 def home_files():
@@ -62,6 +60,7 @@ class ReadmeSessionTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root)
         self.checkout = os.path.join(self.root, "checkout")
         shutil.copytree(EXAMPLES, os.path.join(self.checkout, "examples"))
+        shutil.copytree(FIXTURES, os.path.join(self.checkout, "tests", "fixtures"))
         os.mkdir(os.path.join(self.checkout, "build-release"))
         os.symlink(os.path.abspath(SETUP), os.path.join(self.checkout, "build-release", "setup"))
 
@@ -73,20 +72,26 @@ class ReadmeSessionTest(unittest.TestCase):
                               cwd=self.checkout, env=env, capture_output=True, text=True,
                               timeout=120)
 
-    def test_the_session_prints_what_the_readme_shows_and_can_be_run_again(self):
-        transcript = session_in_readme()
-        home_before = home_files()
-        for run in ("first", "second"):
-            result = self.run_session(transcript)
-            self.assertEqual(result.stderr, "", run + " run")
-            self.assertEqual(result.stdout.splitlines(), transcript, run + " run")
-        self.assertEqual(home_files(), home_before, "the session wrote in the home directory")
-        comparison = filecmp.dircmp(EXAMPLES, os.path.join(self.checkout, "examples"))
-        self.assertEqual(comparison.diff_files + comparison.left_only + comparison.right_only,
-                         [], "the session changed the example")
+    def test_each_session_prints_what_the_readme_shows_and_can_be_run_again(self):
+        transcripts = sessions_in_readme()
+        # --help, the session of picks and the one of --check.
+        self.assertEqual(len(transcripts), 3, transcripts)
+        for transcript in transcripts:
+            with self.subTest(session=transcript[0]):
+                home_before = home_files()
+                for run in ("first", "second"):
+                    result = self.run_session(transcript)
+                    self.assertEqual(result.stderr, "", run + " run")
+                    self.assertEqual(result.stdout.splitlines(), transcript, run + " run")
+                self.assertEqual(home_files(), home_before,
+                                 "the session wrote in the home directory")
+                comparison = filecmp.dircmp(EXAMPLES, os.path.join(self.checkout, "examples"))
+                self.assertEqual(
+                    comparison.diff_files + comparison.left_only + comparison.right_only, [],
+                    "the session changed the example")
 
 
 if __name__ == "__main__":
-    README, SETUP, EXAMPLES = sys.argv[1:4]
-    del sys.argv[1:4]
+    README, SETUP, EXAMPLES, FIXTURES = sys.argv[1:5]
+    del sys.argv[1:5]
     unittest.main(verbosity=2)

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # Keeps the Quorvane game's settings on the choices given, through the game's configurator.
 # Installed where Ansible looks for modules by default; a playbook names it
 # quorvane_settings.

@@ -143,23 +143,24 @@ static std::string where_files_are() {
     return where;
 }
 
-static void show_ending(const std::string &text) {
+static void show_ending(const std::string &text, const std::string &advice) {
     ENDING = true;
     GtkWidget *dialog = gtk_message_dialog_new(
         GTK_WINDOW(WINDOW), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                             where_files_are().c_str());
+                                             advice.empty() ? where_files_are().c_str()
+                                                            : advice.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }
 
 // Standard error has the message already; the window gets it without its line end.
-static void on_message(const char *text, bool fatal) {
+static void on_message(const char *text, bool fatal, const char *advice) {
     std::string_view message = text;
     while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
     if (fatal)
-        show_ending(shown_text(message));
+        show_ending(shown_text(message), shown_text(advice));
     else
         ShowError(std::string(message));
 }

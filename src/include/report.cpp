@@ -19,10 +19,10 @@ static std::string format_message(const char *format, va_list arguments) {
     return text;
 }
 
-static void deliver(const std::string &text, bool fatal) {
+static void deliver(const std::string &text, bool fatal, const std::string &advice = "") {
     fputs(text.c_str(), stderr);
     fflush(stderr);
-    if (SINK) SINK(text.c_str(), fatal);
+    if (SINK) SINK(text.c_str(), fatal, advice.c_str());
 }
 
 std::string formatted(const char *format, ...) {
@@ -47,5 +47,14 @@ void report_fatal(const char *format, ...) {
     std::string text = format_message(format, arguments);
     va_end(arguments);
     deliver(text, true);
+    exit(-1);
+}
+
+void report_fatal_advised(const std::string &advice, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_message(format, arguments);
+    va_end(arguments);
+    deliver(text, true, advice);
     exit(-1);
 }

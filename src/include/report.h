@@ -7,7 +7,8 @@
 
 // Receives each message after it went to standard error. For a fatal message the process
 // ends with status 255 when the receiver returns, so a window can keep it on screen first.
-using message_sink = void (*)(const char *text, bool fatal);
+// `advice` is a sentence on what the user can do about the message, or empty.
+using message_sink = void (*)(const char *text, bool fatal, const char *advice);
 
 // Sends later messages to `sink` as well; null sends them to standard error alone.
 void set_message_sink(message_sink sink);
@@ -21,5 +22,11 @@ void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // A message after which the program cannot go on: the process ends with status 255.
 [[noreturn]] void report_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same, with a sentence on what the user can do about it for one who sees no standard
+// error, such as the user of a desktop menu; only the receiver gets it, so that standard
+// error keeps the message alone.
+[[noreturn]] void report_fatal_advised(const std::string &advice, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 #endif

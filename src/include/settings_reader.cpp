@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <glib.h>
 #include <glib/gi18n.h>
+#include <string>
 
 #include "central.h"
 #include "file_lookup.h"
@@ -70,19 +72,50 @@ static void handle_setting(const char *key, const char *parm, found_flags &found
     report(_("Unknown line in config file: %1$s %2$s\n"), key, parm);
 }
 
-static void apply_defaults(const found_flags &found) {
+// The directory the readers look in first, where the per-user directory is.
+static std::string working_directory() {
+    gchar *here = g_get_current_dir();
+    std::string directory = here;
+    g_free(here);
+    return directory;
+}
+
+// A user who started the program from a menu learns where the settings were looked for.
+static std::string where_to_put_settings() {
+    std::string here = working_directory();
+    if (here == origpath)
+        return formatted(_("Put setup.config in %s, where the configurator looks for it, and "
+                           "start the configurator again."),
+                         here.c_str());
+    /* TRANSLATORS: the two directories where setup.config was looked for, in that order. */
+    return formatted(_("Put setup.config in %1$s or in %2$s, where the configurator looks for "
+                       "it, and start the configurator again."),
+                     here.c_str(), origpath);
+}
+
+// The settings file that was read, by the path the user can open it under.
+static std::string settings_path(bool fell_back) {
+    return fell_back ? mangle_config("setup.config") : working_directory() + "/setup.config";
+}
+
+static void apply_defaults(const found_flags &found, const std::string &path) {
     if (!found.got_name) {
         report(_("Unable to find name of program. Using default (Application)\n"));
         CONFIG.program_name = NewString("Application");
     }
     if (!found.got_config) {
-        /* TRANSLATORS: "setup.config" and "config_file" are written as they stand; what
-           lies between <> may be translated. */
-        report_fatal(_("Fatal Error. Name of config file not found. What can I do without a "
-                       "config file to modify?\n"
-                       "To specify a config file, edit setup.config and add the following line "
-                       "(without the <>):\n"
-                       "config_file <Name of config file>\n"));
+        /* TRANSLATORS: follows the message that tells which line to add to setup.config;
+           the argument is the path of that file. */
+        const char *what_to_do = _("Add that line to %s, then start the configurator again.");
+        report_fatal_advised(
+            formatted(what_to_do, path.c_str()),
+            /* TRANSLATORS: "setup.config" and "config_file" are written as they stand; what
+               lies between <> may be translated. */
+            _("Fatal Error. Name of config file not found. What can I do without a config file "
+              "to modify?\n"
+              "To specify a config file, edit setup.config and add the following line (without "
+              "the <>):\n"
+              "config_file <Name of config file>\n"));
     }
     if (!found.got_temp) {
         report(_("Unable to find name of temporary file. Using default (config.temp)\n"));
@@ -95,8 +128,11 @@ static void apply_defaults(const found_flags &found) {
 }
 
 void LoadMainConfig() {
-    FilePtr fp(open_here_or_installed("setup.config", nullptr));
-    if (!fp) report_fatal(_("Unable to read from %s\n"), "setup.config");
+    bool fell_back = false;
+    FilePtr fp(open_here_or_installed("setup.config", &fell_back));
+    if (!fp)
+        report_fatal_advised(where_to_put_settings(), _("Unable to read from %s\n"),
+                             "setup.config");
 
     found_flags found;
     char line[LINE_READ_LIMIT + 1];
@@ -108,7 +144,7 @@ void LoadMainConfig() {
         handle_setting(line, parm, found);
     }
     fp.reset();
-    apply_defaults(found);
+    apply_defaults(found, settings_path(fell_back));
 }
 
 void ClearMainConfig() {

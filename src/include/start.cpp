@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "display_gtk.h"
 #include "file.h"
+#include "startup_dialog_gtk.h"
 
 void Start(int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
@@ -11,7 +12,9 @@ void Start(int *argc, char ***argv) {
     TakeToolkitOptions(argc, argv);
     RefuseUnknownOptions(*argc, *argv);
     // The settings come first so that their reports need no display; the window is up
-    // before the game's file is read, so its reports come after the window exists.
+    // before the game's file is read, so its reports come after the window exists. An
+    // error that ends the program before then gets a dialog where a display opens.
+    ShowStartupFailuresInDialog();
     LoadMainConfig();
     InitGraphics(argc, argv);
     LoadConfig();

@@ -439,25 +439,22 @@ class RepairTest(WindowCase):
 class StartTest(WindowCase):
     def test_settings_are_read_before_the_window_and_the_game_file_after_it(self):
         cases = [
-            # No settings file: the end comes before the window.
+            # No settings file: the end comes before the window, in a dialog of its own.
             ({}, "Unable to read from setup.config\n", False),
-            # No game file: the end comes once the window exists.
+            # No game file: the end comes once the window exists, in a dialog over it.
             ({"setup.config": SETTINGS % 3}, "Unable to read from game.conf\n", True),
         ]
         for files, message, window_made in cases:
             with self.subTest(message=message):
-                creations = harness.WindowCreations()
-                self.addCleanup(creations.close)
                 session = self.launch(files)
-                if window_made:
-                    # Once the window exists, the end waits until the user has read why.
-                    dialog = harness.wait_for_dialog(session)
-                    self.assertEqual(harness.dialog_texts(session, dialog)[0], message.rstrip())
-                    harness.dismiss_dialog(session, dialog)
+                # The end waits until the user has read why.
+                dialog = harness.wait_for_dialog(session)
+                self.assertEqual(harness.dialog_texts(session, dialog)[0], message.rstrip())
+                windows = [window.get_role_name() for window in session._children(session.app)]
+                self.assertEqual(windows, ["frame", "alert"] if window_made else ["alert"])
+                harness.dismiss_dialog(session, dialog)
                 self.assertEqual(session.wait_exit(), 255)
                 self.assertEqual(session.stderr_text(), message)
-                self.assertEqual(creations.count() > 0, window_made)
-
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -250,6 +250,74 @@ class EndingTest(MessageCase):
                 self.assertEqual(session.stderr_text(), "Unable to read from game.conf\n")
 
 
+NO_CONFIG_FILE = ("Fatal Error. Name of config file not found. What can I do without a config "
+                  "file to modify?\nTo specify a config file, edit setup.config and add the "
+                  "following line (without the <>):\nconfig_file <Name of config file>\n")
+
+
+class StartupFailureTest(MessageCase):
+    """An error that ends the program before its window exists: started from a desktop
+    menu, nobody reads standard error, so a dialog says it and what to do."""
+
+    def run_without_display(self):
+        env = harness.environment_for_program(os.environ["PATH"])
+        env.pop("DISPLAY")
+        return subprocess.run([os.path.join(self.installation.install, "setup")],
+                              cwd=self.installation.root, env=env, capture_output=True,
+                              timeout=harness.TIMEOUT)
+
+    def test_dialog_says_the_message_and_what_to_do_and_the_program_ends_as_without(self):
+        no_name = "Unable to find name of program. Using default (Application)\n"
+        # The settings in the working directory and in the installation directory (None:
+        # no such file), what standard error says, and the advice under the message.
+        for case, work_settings, install_settings, stderr, advice in [
+                ("no setup.config", None, None, "Unable to read from setup.config\n",
+                 "Put setup.config in {work} or in {install}, where the configurator looks "
+                 "for it, and start the configurator again."),
+                ("no config_file line", b"program_name P\n", None, NO_CONFIG_FILE,
+                 "Add that line to {work}/setup.config, then start the configurator again."),
+                ("no config_file line in the installation's", None, b"columns 2\n",
+                 no_name + NO_CONFIG_FILE,
+                 "Add that line to {install}/setup.config, then start the configurator "
+                 "again.")]:
+            with self.subTest(case=case):
+                installation = self.install(b"", {})
+                os.remove(installation.path("setup.config"))
+                if work_settings is not None:
+                    installation.write(installation.path("setup.config"), work_settings)
+                if install_settings is not None:
+                    installation.write(os.path.join(installation.install, "setup.config"),
+                                       install_settings)
+                without = self.run_without_display()
+                session = harness.Session(installation)
+                self.addCleanup(session.stop)
+                dialog = harness.wait_for_dialog(session)
+                install = os.path.realpath(installation.install)
+                self.assertEqual(harness.dialog_texts(session, dialog),
+                                 [stderr.replace(no_name, "").rstrip("\n"),
+                                  advice.format(work=installation.work, install=install)])
+                # The program waits for the user before it ends.
+                self.assertIsNone(session.process.poll())
+                harness.dismiss_dialog(session, dialog)
+                self.assertEqual(session.wait_exit(), 255)
+                self.assertEqual(session.stderr_text(), stderr)
+                self.assertEqual((without.returncode, without.stderr.decode()), (255, stderr))
+
+    def test_the_command_line_opens_nothing_with_a_display_either(self):
+        installation = self.install(b"", {})
+        os.remove(installation.path("setup.config"))
+        creations = harness.WindowCreations()
+        self.addCleanup(creations.close)
+        for option in ["--list", "--check", "--get=Video"]:
+            with self.subTest(option=option):
+                result = subprocess.run(
+                    [os.path.join(installation.install, "setup"), option],
+                    cwd=installation.root, capture_output=True, timeout=harness.TIMEOUT,
+                    env=harness.environment_for_program(os.environ["PATH"]))
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (255, "Unable to read from setup.config\n"))
+                self.assertEqual(creations.count(), 0)
+
 def replace_by_rename(path, content):
     """Writes the file as another configurator would: a new file renamed over it."""
     with tempfile.NamedTemporaryFile(dir=os.path.dirname(path), delete=False) as new:

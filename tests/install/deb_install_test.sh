@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the .deb that deb_test.sh made with apt, as a user would, runs the installed
-# program, and removes the package again, so that the machine is left as it was.
-# Usage: deb_install_test.sh DEB_DIR
+# program, launches its menu entry as a desktop does (on a copy of the example installation
+# as a user's game), and removes the package again, so that the machine is left as it was.
+# Usage: deb_install_test.sh DEB_DIR EXAMPLES
 set -euo pipefail
 skip() {
     echo "skipped: $*"
@@ -14,6 +15,7 @@ dpkg-query -W -f='${Status}' setup 2>/dev/null | grep -q 'installed' &&
 [ ! -e /usr/bin/setup ] || skip "/usr/bin/setup exists already; this test does not replace it"
 
 debs=("$1"/setup_*.deb)
+examples=$2
 apt() {
     DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@"
 }
@@ -29,6 +31,9 @@ for file in /usr/share/applications/org.quorvane.setup.desktop \
     /usr/share/icons/hicolor/scalable/apps/org.quorvane.setup.svg; do
     [ -f "$file" ] || { echo "FAIL: $file is not installed"; status=1; }
 done
+/usr/bin/python3 "$(dirname "$0")/menu_launch_test.py" \
+    /usr/share/applications/org.quorvane.setup.desktop "$examples" ||
+    { echo "FAIL: the menu entry opens neither the window nor the dialog"; status=1; }
 
 apt purge -y setup
 trap - EXIT
