@@ -1,4 +1,5 @@
-// Runs switcher passes over arbitrary files and checks what a pass may change.
+// Runs switcher passes and picks over arbitrary files and checks what they may change,
+// and the XML scanner and the parser's judgement on the same files.
 //
 // An input is a request line, "<form> <name> <group>", followed by the game's file: the
 // form is "1" (commented) or "2" (live), taken from the parity of the first byte, and a
@@ -15,6 +16,8 @@
 #include "fuzz_support.h"
 #include "general.h"
 #include "live_blocks.h"
+#include "xml_judge.h"
+#include "xml_scan.h"
 
 // Files up to this size also go through the real pass over the file, which is slower.
 static const size_t FILE_PASS_LIMIT = 1024;
@@ -60,6 +63,14 @@ static std::string run_pass(int setting, const pass_request &request, std::strin
     std::string out;
     for (std::string_view line : split_lines(file)) SwitchLine(pass, line, out);
     return out;
+}
+
+// What a pass over the real file writes: a byte order mark at the start stays as it is,
+// and the lines after it are rewritten.
+static std::string run_file_pass(int setting, const pass_request &request, std::string_view file) {
+    if (file.substr(0, BYTE_ORDER_MARK_SIZE) != BYTE_ORDER_MARK)
+        return run_pass(setting, request, file);
+    return BYTE_ORDER_MARK + run_pass(setting, request, file.substr(BYTE_ORDER_MARK_SIZE));
 }
 
 static bool is_subsequence(std::string_view part, std::string_view whole) {
@@ -187,19 +198,27 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     // The program takes names as C strings: a NUL ends them.
     const std::string name = request.name.c_str();
     if (current == name && (!set || set == current)) return std::string(file);
-    std::string on = run_pass(2, request, file);
+    std::string on = run_file_pass(2, request, file);
     if (!current || current == name) return on;
-    return run_pass(2, request, run_pass(1, {1, *current, request.group}, file));
+    return run_file_pass(2, request, run_file_pass(1, {1, *current, request.group}, file));
+}
+
+static bool well_formed(std::string_view text) {
+    xml_judge_ptr judge = start_judge();
+    judge_feed(*judge, text.data(), text.size());
+    return judge_finish(*judge).well_formed;
 }
 
 // A pick leaves the picked choice the one live choice of its group, or refuses and writes
-// nothing; where the group's blocks agreed with its current choice it writes what it
-// always wrote, unless that would leave the group broken.
+// nothing; a file that the game's parser reads stays readable. Where the group's blocks
+// agreed with its current choice it writes what it always wrote, unless that would leave
+// the group broken or the file unreadable.
 static void check_pick(const pass_request &request, std::string_view file) {
     write_input(CONFIG.config_file, file);
     LoadConfig();
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
+    const bool readable = well_formed(file);
     // A preview writes nothing, and keeps the text that the pick then writes.
     picks_outcome preview = PickChoices({{request.group, name}}, {false, true});
     require(read_whole(CONFIG.config_file) == file, "a preview writes nothing");
@@ -214,14 +233,29 @@ static void check_pick(const pass_request &request, std::string_view file) {
     } else {
         require(consistent_with(blocks_of(request.group.c_str()), name),
                 "a pick leaves the picked choice the one live choice of its group");
+        require(!readable || well_formed(after), "a readable file stays readable");
         if (expected && after != *expected) {
             write_input(CONFIG.config_file, *expected);
-            require(!consistent_with(blocks_of(request.group.c_str()), name),
+            require(!consistent_with(blocks_of(request.group.c_str()), name) ||
+                        (readable && !well_formed(*expected)),
                     "a pick on an agreeing group writes both passes' text, unless that text "
-                    "would not leave the choice the one live choice");
+                    "would not leave the choice the one live choice or the file readable");
         }
     }
     ClearCatalogue();
+}
+
+// The scanner ends where it ends whether the text comes whole or line by line, as the
+// block scan feeds it.
+static void check_scanner(std::string_view file) {
+    xml_scanner whole, by_line;
+    scan_xml(whole, file.data(), file.size());
+    for (size_t at = 0; at < file.size();) {
+        size_t end = std::min(file.find('\n', at), file.size() - 1) + 1;
+        scan_xml(by_line, file.data() + at, end - at);
+        at = end;
+    }
+    require(whole.place == by_line.place, "the scanner reads pieces as the whole");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -230,11 +264,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pass_request request = parse_request(input.substr(0, request_end));
     std::string_view file = input.substr(std::min(request_end + 1, input.size()));
 
-    std::string expected = checked_pass(request.setting, request, file);
+    check_scanner(file);
+    // Whatever the file holds, hostile entities and deep nesting included, the parser's
+    // judgement ends, within the parser's own limits.
+    well_formed(file);
+    checked_pass(request.setting, request, file);
     check_rounds_settle(request, std::string(file), 1);
     check_rounds_settle(request, std::string(file), 2);
     if (file.size() <= FILE_PASS_LIMIT) {
-        check_file_pass(request, file, expected);
+        check_file_pass(request, file, run_file_pass(request.setting, request, file));
         check_pick(request, file);
     }
     return 0;

@@ -6,7 +6,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages that building the program needs, with what installs beside it: the icon's
 # sizes are drawn from its SVG, the manual page is made from --help, and the translations
 # are compiled and merged into the desktop entry and the metainfo.
-PROGRAM_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev librsvg2-bin help2man gettext)
+PROGRAM_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev libxml2-dev librsvg2-bin help2man gettext)
 
 # What the program uses as it runs: the readme button pages the readme through less.
 RUN_PACKAGES=(less)

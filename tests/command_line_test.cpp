@@ -631,11 +631,16 @@ TEST_F(CommandLineTest, CheckNamesEveryFaultWithItsLineAndWritesNothing) {
             "their own, which can hide or make directives\n" +
             at + "18: group Shadows has 2 live choices, off and soft: the game reads them all\n" +
             at +
+            "19: the game's XML parser stops here, reading nothing of the file: Extra "
+            "content at the end of the document\n" +
+            at +
             "22: \"--\" in a block: once the block is commented out, the file is no "
             "longer valid XML\n" +
             at + "33: block names ultra, which no group declares\n" + at +
             "36: #end outside any block\n" + at +
-            "40: block not closed by #end before the end of the file\n");
+            "40: block not closed by #end before the end of the file\n" + at +
+            "40: this comment is never closed, so the game's XML parser reads nothing of "
+            "the file\n");
     EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(game), faulty);

@@ -43,6 +43,14 @@ TEST_F(SettingsTest, ReportsEachFaultyLineAndKeepsReading) {
         "program_name Game\nconfig_file game.conf\ntemp_file t.tmp\ncolumns 2\n";
     const SettingsCase cases[] = {
         {"all four settings", full, "", "Game", "t.tmp", 2},
+        // Editors may start the file with a byte order mark; a later one is a byte of its line.
+        {"a byte order mark", "\xEF\xBB\xBF" + full, "", "Game", "t.tmp", 2},
+        {"a byte order mark on a later line",
+         full + "\xEF\xBB\xBF"
+                "columns 4\n",
+         "Unknown line in config file: \xEF\xBB\xBF"
+         "columns 4\n",
+         "Game", "t.tmp", 2},
         {"only the config file", "config_file game.conf\n",
          std::string(DEFAULT_NAME) + DEFAULT_TEMP + DEFAULT_COLUMNS, "Application", "config.temp",
          3},

@@ -14,8 +14,9 @@ SETUP = LOCALEDIR = None
 
 SETTINGS = b"program_name Quorvane\nconfig_file game.conf\ntemp_file game.temp\ncolumns 2\n"
 
-# Video has both of its choices live, which --check reports; Sound is sound.
-GAME = b"""<!--
+# Video has both of its choices live, which --check reports; Sound is sound. The root
+# element makes the rest well-formed XML, which --check would report otherwise.
+GAME = b"""<config><!--
 #groups Video Sound
 #cat Video low high
 #cat Sound off on
@@ -34,6 +35,7 @@ GAME = b"""<!--
 <!-- #on -->
 <sound>yes</sound>
 <!-- #end -->
+</config>
 """
 
 GERMAN = {"LANG": "C.UTF-8", "LANGUAGE": "de"}

@@ -19,12 +19,16 @@ line_parts parse_line(std::string_view line, std::string &cut) {
     cut.assign(text);
     char *start_write = cut.data();
     char *inner = xml_pre_chomp_comment(start_write);
-    if (*inner == '\0') {
+    parts.opener = *inner != '\0';
+    if (!parts.opener) {
         inner = start_write;
         start_write = cut.data() + cut.size();
     }
     parts.start_write = start_write;
+    size_t inner_size = strlen(inner);
     parts.end_write = xml_chomp_comment(inner);
+    // Without a closer the helper returns the end of the text, having cut nothing.
+    parts.closer = parts.end_write != inner + inner_size;
     // The inner text as cut, read from the untouched line before its words are split.
     parts.mid = text.substr(inner - cut.data(), strlen(inner));
     parts.W = inner;
@@ -37,4 +41,10 @@ line_parts parse_line(std::string_view line, std::string &cut) {
                  : word == "#set" ? line_kind::set
                                   : line_kind::opening;
     return parts;
+}
+
+line_parts parse_unindented(std::string_view line, std::string &cut) {
+    size_t indent = line.find_first_not_of(" \t");
+    if (indent == 0 || indent == std::string_view::npos) return line_parts{};
+    return parse_line(line.substr(indent), cut);
 }

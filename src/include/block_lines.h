@@ -21,11 +21,18 @@ struct line_parts {
     char *end_write;       // what stood after the comment closer
     char *W;               // the first word, "#" and the first name of an opening line
     char *rest;            // the words after it
+    bool opener = false;   // the line has a comment opener before its first word
+    bool closer = false;   // and a comment closer after it
 };
 
 // Takes `line`, given without its line end, apart in `cut`, which a caller reuses for
 // every line.
 line_parts parse_line(std::string_view line, std::string &cut);
+
+// The line taken apart as `parse_line` would take it without the blanks and tabs that
+// stand before it: plain when nothing stands before it. The switcher sees such a line as
+// plain text, whatever it would be unindented.
+line_parts parse_unindented(std::string_view line, std::string &cut);
 
 // Calls `take` with each choice name of an opening line, in order: the first word after
 // its "#", then the further words up to one that begins with "<". Stops early and returns

@@ -16,6 +16,7 @@
 
 #include "central.h"
 #include "file.h"
+#include "live_blocks.h"
 #include "profiles.h"
 #include "report.h"
 #include "unified_diff.h"

@@ -400,7 +400,7 @@ void ClearPanel() {
 
 void ShowMain() {
     FillMainWindow();
-    WatchGameFile();
+    WatchGameFile({ShowSettings, ClearPanel, FillMainWindow});
     gtk_main();
 }
 
@@ -450,6 +450,8 @@ void ClickButton(GtkWidget *w, catagory *CUR) {
         ShowError(failed_pick_text(G, outcome.result));
     else if (outcome.result != pick_result::refused)
         ClearErrors();
+    // What the pick said of lines it could not switch still holds.
+    if (!outcome.notice.empty()) ShowError(outcome.notice);
 }
 
 // The pager needs a terminal for its input and output; without one (a start from a desktop

@@ -2,10 +2,7 @@
 #ifndef SETUP_DISPLAY_GTK_H
 #define SETUP_DISPLAY_GTK_H
 
-#include <vector>
-
 #include "central.h"
-#include "file.h"
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
 // vector, and names the program "setup" for the toolkit, before anything is read.
@@ -17,10 +14,6 @@ void InitGraphics(int *argc, char ***argv);
 
 // Adds the groups' drop-downs in rows, and the exit buttons below them, to the window.
 void FillMainWindow();
-
-// Says in the message area, once for each, which groups the game reads in a broken state
-// and that a pick repairs them.
-void WarnAboutBrokenGroups(const std::vector<broken_group> &broken);
 
 // Fills the window, then runs the main loop for good.
 void ShowMain();

@@ -1,6 +1,6 @@
 // The game's files: the readers of the configurator's settings and of the game file's
-// header, what the game reads of the game file (each group's current choice) and the check
-// of its faults, the switcher that rewrites it, and the pick.
+// header, the check of the game file's faults, the switcher that rewrites it, and the
+// pick. What the game reads of it (each group's current choice) is live_blocks.h's.
 #ifndef SETUP_FILE_H
 #define SETUP_FILE_H
 
@@ -25,26 +25,6 @@ std::string GameFilePath();
 // LoadConfig does; false, with nothing read, when it cannot be read.
 bool ReloadConfigFrom(int fd);
 
-// A group that the game reads in a broken state: several of its choices live, or none
-// while its set line names a choice that has blocks.
-struct broken_group {
-    std::string group;
-    std::vector<std::string> live;  // its live choices, in list order
-    std::optional<std::string> set; // the choice that its set line names
-};
-
-// Sets each group's setting to its current choice, as the game reads the file now: the
-// one choice whose blocks are all live, when exactly one is; else the choice that the
-// group's set line names, when it is one of the group's and none of its blocks is
-// commented; else none. Returns the groups in a broken state. Ends the process when the
-// file cannot be read.
-std::vector<broken_group> ReadCurrentChoices();
-// The same from the open game file `fd`, read from its start.
-std::vector<broken_group> ReadCurrentChoicesFrom(int fd);
-
-// What a broken group means for the game, and what mends it, as one message line.
-std::string BrokenGroupText(const broken_group &broken);
-
 // Prints each fault of the game file for its author, one line each as "FILE:LINE: message",
 // in file order, on standard output; returns how many it printed. Writes nothing.
 int CheckGameFile();
@@ -62,6 +42,9 @@ struct switch_pass {
     // A repair instead: the blocks that name `name` go live, those that name one of these
     // other choices of the group go commented, and the set line names `name`.
     const std::vector<std::string_view> *repairs = nullptr;
+    // Set lines keep the comment markers they stand between, where the bare form would
+    // open or close no comment that the file needs.
+    bool keep_set_markers = false;
 };
 
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
@@ -90,14 +73,30 @@ struct pick_outcome {
     pick_result result;
     // The group's setting as the file's header gives it afterwards; none without a set line.
     std::optional<std::string> setting;
+    // What a pick that went through said about lines that it could not switch; already
+    // reported, and kept for a window that clears its old messages after a pick.
+    std::string notice = {};
 };
 
 // The pick that the window and the command line make: the group's current choice, as the
 // file's header names it when the pick runs, is switched off and `choice` on, and the
 // group's set line names `choice`. Without a current choice of the group only `choice`
 // is switched on. When another program changes the file while the pick reads it, the pick
-// starts again from what that program left, a bounded number of times.
+// starts again from what that program left, a bounded number of times. The new text is
+// judged by the game's XML parser as it is written: one that would make a well-formed file
+// malformed is tried again with set lines keeping their comment markers, and refused,
+// with nothing written, when no try is well-formed.
 pick_outcome PickChoice(const char *group, const char *choice);
+
+// Why a pick would be refused: the line to look at, and what the pick would meet there.
+struct pick_refusal {
+    long line;
+    std::string message;
+};
+
+// Whether a pick of `choice` in `group` would be refused on the file open on `fd`, tried
+// as PickChoice tries it, with nothing written; none when it would go through.
+std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd);
 
 // One pick of a run of picks.
 struct pick_request {
@@ -120,6 +119,8 @@ struct picks_outcome {
     // The file's text before and after, when kept and the file changes.
     std::string old_text;
     std::string new_text;
+    // What the run said about lines that it could not switch, as pick_outcome's notice.
+    std::string notice;
 };
 
 // Every pick of a run as one change: the file is read once, under one turn, and replaced

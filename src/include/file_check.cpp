@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "central.h"
 #include "file_lookup.h"
@@ -16,6 +17,7 @@
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
+#include "xml_judge.h"
 
 struct fault {
     long line;
@@ -87,11 +89,87 @@ static header_facts read_header_facts(std::vector<fault> &faults) {
     return facts;
 }
 
+// What holds a block that lies inside a larger stretch the parser reads no markup in.
+static const char *enclosure(xml_place place) {
+    switch (place) {
+    case xml_place::comment:
+        /* TRANSLATORS: this and the next three are what a block of the game's file can lie
+           inside, named in the messages "block inside a larger %s..." and "this %s is never
+           closed...". */
+        return N_("comment");
+    case xml_place::cdata:
+        return N_("CDATA section");
+    case xml_place::pi:
+        return N_("processing instruction");
+    case xml_place::doctype:
+        return N_("document type declaration");
+    case xml_place::markup:
+        break;
+    }
+    return "";
+}
+
+// The groups that own a choice, for a message.
+static std::string groups_owning(const header_facts &facts, const std::string &choice) {
+    std::vector<std::string> names;
+    for (const auto &entry : facts.groups_of.at(choice)) names.push_back(entry.first);
+    return listed(names);
+}
+
+// An end line counts after a block, or after what looks like the opening line of one.
+static void take_lookalike(const header_facts &facts, long line, const line_parts &as_marker,
+                           bool &in_block, std::vector<fault> &faults) {
+    if (as_marker.kind == line_kind::end) {
+        if (std::exchange(in_block, false))
+            faults.push_back(
+                /* TRANSLATORS: "#end" and "#" are marks of the game's file, not to be
+                   translated; the switcher is the part that rewrites the file. */
+                {line, _("looks like an #end line, but blanks or tabs stand before its #: the "
+                         "switcher takes it as plain text, so it ends no block: a block open "
+                         "above it runs on to the next #end line")});
+        return;
+    }
+    std::string choice;
+    any_block_name(as_marker, [&](std::string_view name) {
+        if (facts.groups_of.count(std::string(name))) choice = name;
+        return !choice.empty();
+    });
+    if (choice.empty()) return;
+    in_block = true;
+    /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer it ("A and B"). */
+    const char *text = _("looks like the opening line of a block of %1$s, but blanks or tabs "
+                         "stand before its #: the switcher takes it as plain text, so a pick "
+                         "in %2$s goes through without switching it, and the game goes on "
+                         "reading what follows it as it stands");
+    faults.push_back({line, formatted(text, choice.c_str(), groups_owning(facts, choice).c_str())});
+}
+
 // Reads the blocks, and reports what is wrong with them whatever group they belong to.
 static std::vector<block_fact> read_blocks(const header_facts &facts, std::vector<fault> &faults) {
     std::vector<block_fact> blocks;
     bool dashes_said = false;
+    bool in_block = false;
     block_listener listener;
+    listener.enclosed = [&](long line, xml_place place) {
+        /* TRANSLATORS: %s is "comment", "CDATA section", "processing instruction" or
+           "document type declaration", translated as nouns of their own. */
+        faults.push_back({line, formatted(_("block inside a larger %s opened on an earlier "
+                                            "line: no form of its own marker lines makes it "
+                                            "live"),
+                                          _(enclosure(place)))});
+    };
+    // The parser names the end of the file for what was never closed; the author needs
+    // where it opened.
+    listener.left_open = [&](long line, xml_place place) {
+        /* TRANSLATORS: %s is "comment", "CDATA section", "processing instruction" or
+           "document type declaration", translated as nouns of their own. */
+        faults.push_back({line, formatted(_("this %s is never closed, so the game's XML parser "
+                                            "reads nothing of the file"),
+                                          _(enclosure(place)))});
+    };
+    listener.lookalike = [&](long line, const line_parts &as_marker) {
+        take_lookalike(facts, line, as_marker, in_block, faults);
+    };
     listener.opened = [&](long line, const line_parts &opening, bool live) {
         block_fact block{line, {}, live};
         std::vector<std::string> unknown;
@@ -107,6 +185,7 @@ static std::vector<block_fact> read_blocks(const header_facts &facts, std::vecto
                                               listed(unknown).c_str())});
         blocks.push_back(std::move(block));
         dashes_said = false;
+        in_block = true;
     };
     listener.inside = [&](long line, std::string_view text) {
         if (dashes_said || text.find("--") == std::string_view::npos) return;
@@ -118,6 +197,7 @@ static std::vector<block_fact> read_blocks(const header_facts &facts, std::vecto
         /* TRANSLATORS: "#end" is a word of the game's file, not to be translated; so are
            "#set" and "#end" in the messages that follow. */
         if (!closes) faults.push_back({line, _("#end outside any block")});
+        in_block = false;
     };
     listener.unclosed = [&](long line) {
         faults.push_back({line, _("block not closed by #end before the end of the file")});
@@ -177,6 +257,11 @@ static void check_live_choices(const std::string &group, const header_facts &fac
                                           group.c_str(), live.size(), listed(live).c_str())});
         return;
     }
+    // A choice that the set line names and the game reads in part is in force: another
+    // group's choice of the same name may hold its commented blocks.
+    if (live.empty() && set_valid && states.count(set->second.first) &&
+        states[set->second.first].any_live)
+        live.push_back(set->second.first);
     if (live.empty()) {
         if (set_valid && !states.count(set->second.first)) return; // a choice without blocks
         std::string text =
@@ -237,12 +322,38 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
     }
 }
 
+// Where the game's parser stops reading the file, and why.
+static void check_xml(int fd, std::vector<fault> &faults) {
+    std::optional<xml_verdict> verdict = judge_file(fd);
+    if (!verdict) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (verdict->well_formed) return;
+    /* TRANSLATORS: %s is the XML parser's own (English) words for the fault. */
+    faults.push_back({verdict->line, formatted(_("the game's XML parser stops here, reading "
+                                                 "nothing of the file: %s"),
+                                               verdict->error.c_str())});
+}
+
+// Every pick that would be refused, at the line that makes it so.
+static void check_picks(int fd, const header_facts &facts, std::vector<fault> &faults) {
+    for (const std::string &group : facts.groups) {
+        auto choices = facts.choices.find(group);
+        if (choices == facts.choices.end()) continue;
+        for (const std::string &choice : choices->second)
+            if (auto refused = TryPick(group.c_str(), choice.c_str(), fd))
+                faults.push_back({refused->line, refused->message});
+    }
+}
+
 int CheckGameFile() {
     std::vector<fault> faults;
     header_facts facts = read_header_facts(faults);
     std::vector<block_fact> blocks = read_blocks(facts, faults);
     for (const std::string &group : facts.groups) check_group(group, facts, blocks, faults);
     check_shared_choices(facts, faults);
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    check_xml(fd.fd, faults);
+    check_picks(fd.fd, facts, faults);
     std::stable_sort(faults.begin(), faults.end(),
                      [](const fault &a, const fault &b) { return a.line < b.line; });
     std::string path = GameFilePath();

@@ -1,5 +1,7 @@
 #include "group_scans.h"
 
+#include <algorithm>
+
 // Counts the opening line's block for each choice it names, then for each group it names:
 // whether the block is live, and which of the group's choices it leaves out.
 static void count_opening(multi_group_scan &scan, const line_parts &opening, bool live) {
@@ -18,6 +20,7 @@ static void count_opening(multi_group_scan &scan, const line_parts &opening, boo
         }
         return false;
     });
+    scan.owning.insert(scan.owning.end(), scan.touched.begin(), scan.touched.end());
     for (size_t group : scan.touched) {
         group_blocks &blocks = scan.groups[group];
         std::vector<bool> &named = scan.named[group];
@@ -30,6 +33,28 @@ static void count_opening(multi_group_scan &scan, const line_parts &opening, boo
     }
 }
 
+// A line that would be a marker line of a group's blocks but for the blanks before its
+// "#": an end line after a block of the group, or after what looks like one, is the
+// group's, and an opening line is the groups' whose choices it names.
+static void note_lookalike(multi_group_scan &scan, long line, const line_parts &as_marker) {
+    std::vector<size_t> mine;
+    if (as_marker.kind == line_kind::end) {
+        mine = scan.owning;
+    } else {
+        any_block_name(as_marker, [&](std::string_view name) {
+            auto found = scan.owners.find(name);
+            if (found != scan.owners.end())
+                for (auto [group, choice] : found->second) mine.push_back(group);
+            return false;
+        });
+    }
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    for (size_t group : mine) scan.groups[group].unseen_markers.push_back(line);
+    scan.owning.clear();
+    if (as_marker.kind != line_kind::end) scan.owning = mine;
+}
+
 multi_group_scan::multi_group_scan(const std::vector<std::vector<std::string>> &choices)
     : named(choices.size()), scan(listener) {
     for (const std::vector<std::string> &own : choices) {
@@ -37,7 +62,8 @@ multi_group_scan::multi_group_scan(const std::vector<std::vector<std::string>> &
                           {},
                           false,
                           std::vector<bool>(own.size(), true),
-                          std::vector<bool>(own.size(), false)});
+                          std::vector<bool>(own.size(), false),
+                          {}});
         states.emplace_back(own.size());
     }
     // The names point into `groups`, which keeps its size from here on.
@@ -46,6 +72,10 @@ multi_group_scan::multi_group_scan(const std::vector<std::vector<std::string>> &
             owners[groups[group].choices[choice]].push_back({group, choice});
     listener.opened = [this](long, const line_parts &opening, bool live) {
         count_opening(*this, opening, live);
+    };
+    listener.ended = [this](long, bool) { owning.clear(); };
+    listener.lookalike = [this](long line, const line_parts &as_marker) {
+        note_lookalike(*this, line, as_marker);
     };
 }
 

@@ -11,7 +11,8 @@
 
 #include "live_blocks.h"
 
-// For each group, from its choices in list order, what read_group_blocks tells of it.
+// For each group, from its choices in list order, what read_group_blocks tells of it, the
+// lines that no pick switches included.
 struct multi_group_scan {
     std::vector<group_blocks> groups;
     std::vector<std::vector<choice_blocks>> states;
@@ -21,6 +22,8 @@ struct multi_group_scan {
     // that it names, so that only they are looked at.
     std::vector<std::vector<bool>> named;
     std::vector<size_t> touched;
+    // The groups within a block that names one of their choices, or what looks like one.
+    std::vector<size_t> owning;
     block_listener listener;
     block_scan scan;
     explicit multi_group_scan(const std::vector<std::vector<std::string>> &choices);

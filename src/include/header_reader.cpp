@@ -14,6 +14,7 @@
 #include "file_lookup.h"
 #include "general.h"
 #include "report.h"
+#include "xml_scan.h"
 
 bool origconfig = false;
 
@@ -99,9 +100,12 @@ static void for_each_numbered_directive(FILE *fp, Take take, TooLong too_long) {
         before = after;
         if (goes_on && !continued) too_long(number);
         long here = number;
+        bool first_piece = here == 1 && !continued;
         if (!goes_on) ++number;
         continued = goes_on;
 
+        if (first_piece && strncmp(line, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0)
+            memmove(line, line + BYTE_ORDER_MARK_SIZE, strlen(line) - BYTE_ORDER_MARK_SIZE + 1);
         char *keyword = directive_of(line);
         if (!keyword) continue;
         chomp(keyword);

@@ -7,9 +7,6 @@
 #include <glib/gi18n.h>
 #include <unistd.h>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "central.h"
 #include "file.h"
@@ -17,74 +14,63 @@
 #include "header_reader.h"
 #include "report.h"
 
-// Whether the text after `line` stands inside an XML comment, given whether the line
-// starts inside one: openers and closers are taken in turn, as an XML reader takes them.
-static bool inside_comment_after(std::string_view line, bool inside) {
-    for (size_t at = 0;;) {
-        size_t found = line.find(inside ? "-->" : "<!--", at);
-        if (found == std::string_view::npos) return inside;
-        at = found + (inside ? 3 : 4);
-        inside = !inside;
-    }
-}
-
 static void scan_line(block_scan &scan, std::string_view text) {
-    ++scan.line;
-    scan.in_comment = inside_comment_after(text, scan.in_comment);
+    scan.line = scan.xml.line;
+    xml_place before = scan.xml.place;
+    scan_xml(scan.xml, text.data(), text.size());
+    ++scan.xml.line; // the line end, which the line is given without
+    if (scan.first_line && text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK_SIZE);
+    scan.first_line = false;
     line_parts parts = parse_line(text, scan.cut);
     switch (parts.kind) {
     case line_kind::opening:
+        if (before != xml_place::markup && scan.open.empty() && scan.listener.enclosed)
+            scan.listener.enclosed(scan.line, before);
         scan.open.push_back(scan.line);
-        if (scan.listener.opened) scan.listener.opened(scan.line, parts, !scan.in_comment);
+        if (scan.listener.opened) scan.listener.opened(scan.line, parts, reads_markup(scan.xml));
         return;
     case line_kind::end:
         if (scan.listener.ended) scan.listener.ended(scan.line, !scan.open.empty());
         scan.open.clear();
         return;
     case line_kind::plain:
+        if (scan.listener.lookalike) {
+            line_parts as_marker = parse_unindented(text, scan.lookalike_cut);
+            if (as_marker.kind == line_kind::opening || as_marker.kind == line_kind::end)
+                scan.listener.lookalike(scan.line, as_marker);
+        }
+        [[fallthrough]];
     case line_kind::set:
         if (!scan.open.empty() && scan.listener.inside) scan.listener.inside(scan.line, text);
         return;
     }
 }
 
-// The first byte from `p` on that can make a line matter to a scan: a "#", or the start of
-// the comment marker that would change the state ("<!" outside a comment, "--" inside
-// one). On x86-64 sixteen bytes are tested at a time.
-static const char *next_mark(const char *p, const char *stop, bool in_comment) {
-    const char first = in_comment ? '-' : '<', second = in_comment ? '-' : '!';
-#ifdef __SSE2__
-    const __m128i hash = _mm_set1_epi8('#');
-    const __m128i one = _mm_set1_epi8(first), two = _mm_set1_epi8(second);
-    for (; stop - p > 16; p += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-        __m128i marker = _mm_and_si128(_mm_cmpeq_epi8(bytes, one), _mm_cmpeq_epi8(after, two));
-        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, hash), marker));
-        if (hits) return p + __builtin_ctz(hits);
-    }
-#endif
-    for (; p < stop; ++p)
-        if (*p == '#' || (*p == first && p + 1 < stop && p[1] == second)) return p;
-    return p;
-}
-
 // Takes the complete lines of [begin, end) and returns where the unfinished last one
-// starts. Unnumbered, only the lines that hold a mark are taken.
+// starts. Unless every line is asked for, only the lines that hold a "#" are taken apart;
+// the scanner goes over the others in one stretch.
 static const char *scan_lines(block_scan &scan, const char *begin, const char *end) {
-    const bool every_line = scan.listener.numbered || scan.listener.inside;
-    for (const char *p = begin;;) {
-        const char *mark = every_line ? p : next_mark(p, end, scan.in_comment);
+    const bool every_line = bool(scan.listener.inside);
+    const char *p = begin;
+    for (;;) {
+        const char *mark = every_line ? p : static_cast<const char *>(memchr(p, '#', end - p));
+        if (!mark) mark = end;
         auto nl = static_cast<const char *>(memchr(mark, '\n', end - mark));
-        if (!nl) {
-            if (mark == end) nl = static_cast<const char *>(memrchr(p, '\n', end - p));
-            return nl ? nl + 1 : p;
-        }
+        if (!nl) break;
         auto before = static_cast<const char *>(memrchr(p, '\n', mark - p));
         const char *line = before ? before + 1 : p;
+        scan_xml(scan.xml, p, line - p);
+        if (line != begin) scan.first_line = false;
         scan_line(scan, std::string_view(line, nl - line));
         p = nl + 1;
     }
+    // The lines without a "#" before the unfinished one.
+    auto last = static_cast<const char *>(memrchr(p, '\n', end - p));
+    const char *rest = last ? last + 1 : p;
+    scan_xml(scan.xml, p, rest - p);
+    if (rest != begin) scan.first_line = false;
+    return rest;
 }
 
 void feed_blocks(block_scan &scan, const char *data, size_t size) {
@@ -108,6 +94,8 @@ void finish_blocks(block_scan &scan) {
     scan.held.clear();
     if (scan.listener.unclosed)
         for (long line : scan.open) scan.listener.unclosed(line);
+    if (scan.listener.left_open && !reads_markup(scan.xml))
+        scan.listener.left_open(scan.xml.opened_line, scan.xml.place);
 }
 
 // Hands the file open on `fd`, from its current offset on, to `feed` in pieces; false
@@ -154,18 +142,19 @@ std::optional<std::string> current_choice(const std::vector<std::string> &choice
         live = choice;
     }
     if (all_live == 1) return live;
-    // A choice whose blocks the game reads only in part, or not at all, is not in force,
-    // whatever the set line says.
+    // A choice whose blocks are all commented is not in force, whatever the set line says;
+    // one that the game reads in part is, when the set line names it: another group's
+    // choice of the same name may hold the commented blocks.
     for (const std::string &choice : choices) {
         if (!set || *set != choice) continue;
         auto found = states.find(*set);
-        if (found == states.end() || found->second.all_live) return set;
+        if (found == states.end() || found->second.any_live) return set;
     }
     return std::nullopt;
 }
 
 group_scan::group_scan(std::vector<std::string> choices)
-    : blocks{std::move(choices), {}, false, {}, {}}, states(blocks.choices.size()),
+    : blocks{std::move(choices), {}, false, {}, {}, {}}, states(blocks.choices.size()),
       named(blocks.choices.size()), scan(listener) {
     size_t count = blocks.choices.size();
     blocks.in_every_live.assign(count, true);
@@ -181,12 +170,24 @@ group_scan::group_scan(std::vector<std::string> choices)
             }
             return false;
         });
+        in_own_block |= any;
         if (!any) return;
         blocks.any_live |= live;
         for (size_t i = 0; i < count; ++i) {
             if (live && !named[i]) blocks.in_every_live[i] = false;
             if (!live && named[i]) blocks.in_a_commented[i] = true;
         }
+    };
+    listener.ended = [this](long, bool) { in_own_block = false; };
+    // An end line after a block of the group, or after what looks like one, is the group's.
+    listener.lookalike = [this](long line, const line_parts &as_marker) {
+        bool end = as_marker.kind == line_kind::end;
+        bool mine = end ? in_own_block : any_block_name(as_marker, [&](std::string_view name) {
+            return std::find(blocks.choices.begin(), blocks.choices.end(), name) !=
+                   blocks.choices.end();
+        });
+        if (mine) blocks.unseen_markers.push_back(line);
+        in_own_block = mine && !end;
     };
 }
 
@@ -243,9 +244,10 @@ static std::optional<broken_group> broken_state(const group &G,
     }
     if (broken.live.size() > 1) return broken;
     if (!broken.live.empty() || !set) return std::nullopt;
-    bool set_has_blocks =
-        states.count(*set) && std::find(choices.begin(), choices.end(), *set) != choices.end();
-    if (set_has_blocks) return broken;
+    auto found = states.find(*set);
+    bool set_all_commented = found != states.end() && !found->second.any_live &&
+                             std::find(choices.begin(), choices.end(), *set) != choices.end();
+    if (set_all_commented) return broken;
     return std::nullopt;
 }
 

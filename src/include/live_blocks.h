@@ -1,5 +1,5 @@
-// What the game reads of the game's file: which blocks stand outside XML comments, and so
-// which choice of each group is in force.
+// What the game reads of the game's file: which blocks stand where its XML parser reads markup, and
+// so which choice of each group is in force.
 #ifndef SETUP_LIVE_BLOCKS_H
 #define SETUP_LIVE_BLOCKS_H
 
@@ -11,21 +11,32 @@
 #include <vector>
 
 #include "block_lines.h"
+#include "xml_scan.h"
 
 // What a scan meets, line by line. A block runs from its opening line to the next "#end"
-// line; the block is live when the line after its opening line starts outside an XML
-// comment, "<!--" and "-->" counted from the top of the file.
+// line; the block is live when the line after its opening line starts where an XML parser
+// reads markup: outside every comment, CDATA section, processing instruction and document
+// type declaration opened before it.
+// Lines are counted from 1. Without `inside`, the scan takes apart only the lines that
+// hold a "#".
 struct block_listener {
     std::function<void(long line, const line_parts &opening, bool live)> opened;
+    // An opening line, outside any other block, that starts inside a comment (or a CDATA
+    // section, a processing instruction...) opened on an earlier line: the block lies in
+    // that larger comment, and no form of its own marker lines makes it live.
+    std::function<void(long line, xml_place place)> enclosed;
+    // A line that would be an opening or end line but for the blanks or tabs before its
+    // "#": plain text to the switcher. `as_marker` is the line as it would be taken then.
+    std::function<void(long line, const line_parts &as_marker)> lookalike;
     // A line within a block that is neither an opening nor an end line.
     std::function<void(long line, std::string_view text)> inside;
     // An "#end" line; `closes` is false when no block opened since the last one.
     std::function<void(long line, bool closes)> ended;
     // Each opening line that no "#end" line follows, once the file has ended.
     std::function<void(long line)> unclosed;
-    // Whether the calls need the numbers of the lines (counted from 1). Without them, and
-    // without `inside`, the scan passes over the lines that can change nothing unread.
-    bool numbered = false;
+    // A comment (CDATA section, processing instruction, document type declaration) that
+    // the file ends in, with the line where it opened.
+    std::function<void(long line, xml_place place)> left_open;
 };
 
 // A scan fed its text in pieces, as a rewrite writes it.
@@ -33,7 +44,9 @@ struct block_scan {
     const block_listener &listener;
     std::string cut;
     long line = 0;
-    bool in_comment = false;
+    xml_scanner xml;
+    bool first_line = true; // a byte order mark before it is no part of its words
+    std::string lookalike_cut;
     std::vector<long> open; // opening lines since the last "#end"
     std::string held;       // the unfinished last line
     explicit block_scan(const block_listener &calls) : listener(calls) {}
@@ -67,7 +80,7 @@ std::optional<block_states> read_block_states(int fd);
 
 // The group's current choice among `choices`: the one whose blocks are all live, when
 // exactly one is; else `set`, the choice that the group's set line names, when it is one
-// of them and none of its blocks is commented; else none.
+// of them and it has no blocks or at least one of them is live; else none.
 std::optional<std::string> current_choice(const std::vector<std::string> &choices,
                                           const block_states &states,
                                           const std::optional<std::string> &set);
@@ -81,6 +94,9 @@ struct group_blocks {
     // commented block names it.
     std::vector<bool> in_every_live;
     std::vector<bool> in_a_commented;
+    // The lines that would open a block of the group, or end one, but for the blanks or
+    // tabs before their "#": no pick sees them, so the game goes on reading what they mark.
+    std::vector<long> unseen_markers;
 };
 
 // How the blocks of the group with `choices` stand in a text fed in pieces.
@@ -88,6 +104,7 @@ struct group_scan {
     group_blocks blocks;
     std::vector<choice_blocks> states;
     std::vector<bool> named;
+    bool in_own_block = false; // within a block that names a choice of the group
     block_listener listener;
     block_scan scan;
     explicit group_scan(std::vector<std::string> choices);
@@ -106,5 +123,25 @@ std::optional<group_blocks> read_group_blocks(const char *group, int fd);
 // Whether every block that names a choice of the group is live exactly when it names
 // `choice` (when there is none, whether every such block is commented).
 bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice);
+
+// A group that the game reads in a broken state: several of its choices live, or none
+// while its set line names a choice whose blocks are all commented.
+struct broken_group {
+    std::string group;
+    std::vector<std::string> live;  // its live choices, in list order
+    std::optional<std::string> set; // the choice that its set line names
+};
+
+// Sets each group's setting to its current choice, as the game reads the file now: the
+// one choice whose blocks are all live, when exactly one is; else the choice that the
+// group's set line names, when it is one of the group's and it has no blocks or at least
+// one of them is live; else none. Returns the groups in a broken state. Ends the process when the
+// file cannot be read.
+std::vector<broken_group> ReadCurrentChoices();
+// The same from the open game file `fd`, read from its start.
+std::vector<broken_group> ReadCurrentChoicesFrom(int fd);
+
+// What a broken group means for the game, and what mends it, as one message line.
+std::string BrokenGroupText(const broken_group &broken);
 
 #endif

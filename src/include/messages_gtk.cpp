@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "central.h"
-#include "display_gtk.h"
 #include "file.h"
 #include "report.h"
 

@@ -4,6 +4,9 @@
 #define SETUP_MESSAGES_GTK_H
 
 #include <string>
+#include <vector>
+
+#include "live_blocks.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -28,6 +31,10 @@ void ClearErrors();
 // Warns, in a message area of its own, about choice names that several of the shown
 // groups share; closes that area when there are none.
 void WarnAboutSharedChoices();
+
+// Says in the message area, once for each, which groups the game reads in a broken state
+// and that a pick repairs them.
+void WarnAboutBrokenGroups(const std::vector<broken_group> &broken);
 
 // True once a message that ends the program is on screen.
 bool EndingWithMessage();

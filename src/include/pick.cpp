@@ -1,11 +1,13 @@
 // The pick that the window and the command line make. What the game reads decides: each
 // group's current choice is found from its live blocks, and the pick leaves the picked
-// choice the group's one live choice. A run of picks, however many groups it switches,
-// reads the file once and replaces it once.
+// choice the group's one live choice, in a text that the game's XML parser still reads. A
+// run of picks, however many groups it switches, reads the file once and replaces it once.
 #include "file.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <glib/gi18n.h>
+#include <memory>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -16,6 +18,7 @@
 #include "outside_changes.h"
 #include "report.h"
 #include "switcher.h"
+#include "xml_judge.h"
 
 // One group of a run of picks, as the file stood when the attempt began.
 struct group_pick {
@@ -111,44 +114,137 @@ static std::string text_of(int fd) {
     return text;
 }
 
-// One rewrite by the chain, written or previewed. The new text must leave each picked
-// choice the one live choice of its group. It is watched as it is written, so that no
-// second read is needed; each pick's `after` keeps how its group stands.
-static rewrite_result try_chain(const file_turn &turn, game_source &source, pass_chain &chain,
-                                std::vector<group_pick> &picks, const pick_plan &plan,
-                                std::string &new_text) {
-    multi_group_scan scan(choices_of(picks));
-    new_text.clear();
-    text_check check{[&](const char *data, size_t size) {
-                         feed_groups(scan, data, size);
-                         if (plan.keep_texts) new_text.append(data, size);
-                     },
-                     [&] {
-                         std::vector<group_blocks> after = finish_groups(scan);
-                         bool accepted = true;
-                         for (size_t i = 0; i < picks.size(); ++i) {
-                             picks[i].after = std::move(after[i]);
-                             accepted &=
-                                 consistent_with(*picks[i].after, std::string(picks[i].choice));
-                         }
-                         return accepted;
-                     }};
-    if (!plan.write) return preview(turn, source, chain, check);
-    return rewrite(turn, source, chain, &check);
+// A run's new text as it is written: how each group's blocks stand in it, and whether the
+// game's parser reads it. Its verdict, once the text is whole: accepted, or why not. Each
+// pick's `after` keeps how its group stands.
+struct text_watch {
+    multi_group_scan groups;
+    xml_judge_ptr judge = start_judge();
+    text_check check;
+    std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
+    text_watch(std::vector<group_pick> &picks, const std::function<bool()> &was_well_formed,
+               std::string *new_text)
+        : groups(choices_of(picks)) {
+        check.feed = [this, new_text](const char *data, size_t size) {
+            feed_groups(groups, data, size);
+            judge_feed(*judge, data, size);
+            if (new_text) new_text->append(data, size);
+        };
+        check.accept = [this, &picks, was_well_formed] {
+            std::vector<group_blocks> after = finish_groups(groups);
+            xml_verdict verdict = judge_finish(*judge);
+            // A file that the game's parser already rejects is picked as it always was.
+            if (!verdict.well_formed && was_well_formed()) broken = verdict;
+            bool accepted = !broken;
+            for (size_t i = 0; i < picks.size(); ++i) {
+                picks[i].after = std::move(after[i]);
+                accepted &= consistent_with(*picks[i].after, std::string(picks[i].choice));
+            }
+            return accepted;
+        };
+    }
+};
+
+static void keep_set_markers(pass_chain &chain) {
+    for (switch_pass &pass : chain.passes) pass.keep_set_markers = true;
 }
 
-static void report_refusals(const std::vector<group_pick> &picks) {
-    for (const group_pick &pick : picks)
-        if (pick.after && !consistent_with(*pick.after, std::string(pick.choice)))
+// A chain run again starts outside every block, whatever the file's end left it in.
+static void restart(pass_chain &chain) {
+    for (switch_pass &pass : chain.passes) pass.commenting = 0;
+    chain.inside.clear();
+}
+
+// The tries of a run of picks, until one is not refused: their passes; then, where the new
+// text would break the file's XML, the same with set lines keeping their comment markers;
+// then a repair of every block of the groups, likewise. `run` makes one chain's new text,
+// handed to the check it is given, and returns how it went; `last` is the last try's watch,
+// and `last_chain` its chain.
+template <typename Run>
+static rewrite_result pick_tries(std::vector<group_pick> &picks,
+                                 const std::function<bool()> &was_well_formed,
+                                 std::string *new_text, std::unique_ptr<text_watch> &last,
+                                 pass_chain &last_chain, Run run) {
+    auto try_chain = [&](pass_chain &chain) {
+        if (new_text) new_text->clear();
+        last = std::make_unique<text_watch>(picks, was_well_formed, new_text);
+        restart(chain);
+        last_chain = chain;
+        return run(chain, last->check);
+    };
+    auto keep_markers_when_broken = [&](pass_chain &chain, rewrite_result result) {
+        if (result != rewrite_result::refused || !last->broken) return result;
+        keep_set_markers(chain);
+        return try_chain(chain);
+    };
+    pass_chain chain = chain_for(picks, false);
+    rewrite_result result = keep_markers_when_broken(chain, try_chain(chain));
+    // Stray comment markers can defeat the two switches where a repair of every block
+    // still works.
+    if (result == rewrite_result::refused && any_switched(picks)) {
+        chain = chain_for(picks, true);
+        result = keep_markers_when_broken(chain, try_chain(chain));
+    }
+    return result;
+}
+
+// Whether the old text, open on `fd`, is well-formed: asked only when a new text is not.
+static std::function<bool()> old_verdict(int fd) {
+    auto known = std::make_shared<std::optional<bool>>();
+    return [fd, known] {
+        if (!*known) {
+            std::optional<xml_verdict> old = judge_file(fd);
+            if (!old) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+            *known = old->well_formed;
+        }
+        return **known;
+    };
+}
+
+static void report_refusals(const std::vector<group_pick> &picks, const text_watch &last) {
+    for (const group_pick &pick : picks) {
+        if (last.broken && pick.needed)
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
+               a line of the game file and %4$s the XML parser's own (English) words for what
+               would break there; "setup --check" is a command, not to be translated. */
+            report(_("Unable to switch %1$s to %2$s: line %3$ld of the game file would no "
+                     "longer be XML that the game can read (%4$s). Run setup --check to find "
+                     "the fault.\n"),
+                   pick.group, pick.choice, last.broken->line, last.broken->error.c_str());
+        else if (!last.broken && pick.after &&
+                 !consistent_with(*pick.after, std::string(pick.choice)))
             /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
                "setup --check" is a command, not to be translated. */
             report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
                      "the one live choice of the group. Run setup --check to find the fault.\n"),
                    pick.group, pick.choice);
+    }
+}
+
+// Says, for a pick that went through, the lines of the group that no pick switches;
+// returns what it said.
+static std::string tell_unseen_markers(const char *group, const std::vector<long> &lines) {
+    if (lines.empty()) return "";
+    std::vector<std::string> numbers;
+    for (long line : lines) numbers.push_back(std::to_string(line));
+    const char *format =
+        /* TRANSLATORS: %1$s lists line numbers ("7 and 9"), %2$s is the game file's name
+           and %3$s a group of its settings; "#" is the mark that starts a marker line. */
+        ngettext("Line %1$s of %2$s looks like a marker line of group %3$s's blocks, but blanks "
+                 "stand before its #: no pick switches it, and the game goes on reading the "
+                 "lines it would open or close.\n",
+                 "Lines %1$s of %2$s look like marker lines of group %3$s's blocks, but blanks "
+                 "stand before their #: no pick switches them, and the game goes on reading "
+                 "the lines they would open or close.\n",
+                 lines.size());
+    std::string notice = formatted(format, listed(numbers).c_str(), CONFIG.config_file, group);
+    report("%s", notice.c_str());
+    notice.pop_back(); // its line end
+    return notice;
 }
 
 static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
-    picks_outcome outcome{result, {}, {}, {}};
+    picks_outcome outcome{result, {}, {}, {}, {}};
     for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -156,7 +252,7 @@ static picks_outcome outcome_of(pick_result result, const std::vector<group_pick
 // What the game reads of each group once the new text is in place. Read back rather than
 // assumed: a choice without blocks in a group without a set line is not what the file says.
 static picks_outcome switched(const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::switched, {}, {}, {}};
+    picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) settings = read_settings(fd.fd);
@@ -183,26 +279,34 @@ static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
     }
     std::string old_text = plan.keep_texts ? text_of(source.fd.fd) : std::string();
     std::string new_text;
-    pass_chain chain = chain_for(picks, false);
-    rewrite_result result = try_chain(turn, source, chain, picks, plan, new_text);
-    // Stray comment markers can defeat the two switches where a repair of every block
-    // still works.
-    if (result == rewrite_result::refused && any_switched(picks)) {
-        chain = chain_for(picks, true);
-        result = try_chain(turn, source, chain, picks, plan, new_text);
-    }
+    std::unique_ptr<text_watch> last;
+    pass_chain last_chain;
+    rewrite_result result =
+        pick_tries(picks, old_verdict(source.fd.fd), plan.keep_texts ? &new_text : nullptr, last,
+                   last_chain, [&](pass_chain &chain, text_check &check) {
+                       if (!plan.write) return preview(turn, source, chain, check);
+                       return rewrite(turn, source, chain, &check);
+                   });
     switch (result) {
     case rewrite_result::changed:
         return std::nullopt;
     case rewrite_result::write_failed:
         return outcome_of(pick_result::write_failed, picks);
     case rewrite_result::refused:
-        report_refusals(picks);
+        report_refusals(picks, *last);
         return outcome_of(pick_result::refused, picks);
     case rewrite_result::written:
         break;
     }
     picks_outcome outcome = plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
+    if (plan.write)
+        for (const group_pick &pick : picks) {
+            if (!pick.needed) continue;
+            std::string notice = tell_unseen_markers(pick.group, pick.before.unseen_markers);
+            if (notice.empty()) continue;
+            if (!outcome.notice.empty()) outcome.notice += '\n';
+            outcome.notice += notice;
+        }
     outcome.old_text = std::move(old_text);
     outcome.new_text = std::move(new_text);
     return outcome;
@@ -210,7 +314,7 @@ static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
 
 // What the game reads of each group now, for a run that gave up on a changing file.
 static picks_outcome kept_changing(const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}};
+    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
     if (!fd) {
         outcome.settings.resize(picks.size());
@@ -260,5 +364,58 @@ picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_
 
 pick_outcome PickChoice(const char *group, const char *choice) {
     picks_outcome outcome = PickChoices({{group, choice}});
-    return {outcome.result, outcome.settings[0]};
+    return {outcome.result, outcome.settings[0], outcome.notice};
+}
+
+// The first block of the group in a refused new text that is not in the form the pick
+// wants: commented while it names the choice, or live while it names only others.
+static long first_block_out_of_form(const group_pick &pick, int fd, pass_chain &chain) {
+    long found = 0;
+    block_listener listener;
+    listener.opened = [&](long line, const line_parts &opening, bool live) {
+        bool picked = false, other = false;
+        any_block_name(opening, [&](std::string_view name) {
+            picked |= name == pick.choice;
+            for (std::string_view o : pick.others) other |= name == o;
+            return false;
+        });
+        if (!found && (picked ? !live : other && live)) found = line;
+    };
+    block_scan scan(listener);
+    text_check check{[&](const char *data, size_t size) { feed_blocks(scan, data, size); },
+                     [&] {
+                         finish_blocks(scan);
+                         return true;
+                     }};
+    restart(chain);
+    switch_trial(chain, fd, check);
+    return found;
+}
+
+std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd) {
+    std::vector<pick_request> requests{{group, choice}};
+    std::vector<group_pick> picks = picks_for(requests);
+    read_before(picks, fd);
+    if (!any_needed(picks)) return std::nullopt;
+    std::unique_ptr<text_watch> last;
+    pass_chain last_chain;
+    rewrite_result result = pick_tries(picks, old_verdict(fd), nullptr, last, last_chain,
+                                       [&](pass_chain &chain, text_check &check) {
+                                           return switch_trial(chain, fd, check)
+                                                      ? rewrite_result::written
+                                                      : rewrite_result::refused;
+                                       });
+    if (result != rewrite_result::refused) return std::nullopt;
+    if (last->broken)
+        return pick_refusal{last->broken->line,
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the
+                               XML parser's own (English) words for what would break. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: it would break "
+                                        "the game's XML here (%3$s)"),
+                                      choice, group, last->broken->error.c_str())};
+    return pick_refusal{first_block_out_of_form(picks[0], fd, last_chain),
+                        /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                        formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
+                                    "group would not take the form the pick gives it"),
+                                  choice, group)};
 }

@@ -11,6 +11,7 @@
 #include "file_lookup.h"
 #include "general.h"
 #include "report.h"
+#include "xml_scan.h"
 
 struct found_flags {
     bool got_name = false;
@@ -136,7 +137,9 @@ void LoadMainConfig() {
 
     found_flags found;
     char line[LINE_READ_LIMIT + 1];
-    while (fgets(line, LINE_READ_LIMIT, fp.get())) {
+    for (bool first = true; fgets(line, LINE_READ_LIMIT, fp.get()); first = false) {
+        if (first && strncmp(line, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0)
+            memmove(line, line + BYTE_ORDER_MARK_SIZE, strlen(line) - BYTE_ORDER_MARK_SIZE + 1);
         if (line[0] == '#') continue;
         chomp(line);
         if (line[0] == '\0') continue;

@@ -4,6 +4,8 @@
 #include "command_line.h"
 #include "display_gtk.h"
 #include "file.h"
+#include "live_blocks.h"
+#include "messages_gtk.h"
 #include "startup_dialog_gtk.h"
 
 void Start(int *argc, char ***argv) {

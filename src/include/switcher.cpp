@@ -22,6 +22,7 @@
 #include "filesystem_quirks.h"
 #include "general.h"
 #include "report.h"
+#include "xml_scan.h"
 
 // Whether the block that opens on `line` names `name`.
 static bool names_choice(const line_parts &line, const char *name) {
@@ -46,9 +47,14 @@ static int form_of(const switch_pass &pass, const line_parts &line) {
     return names_choice(line, pass.name) ? pass.setting : 0;
 }
 
-static void write_set_line(const switch_pass &pass, std::string &out) {
+static void write_set_line(const switch_pass &pass, const line_parts &parts, std::string &out) {
+    bool opener = pass.keep_set_markers && parts.opener;
+    bool closer = pass.keep_set_markers && parts.closer;
+    if (opener) out.append(parts.start_write).append("<!-- ");
     out.append("#set ").append(pass.group);
-    out.append(" ").append(pass.setting == 1 ? "none" : pass.name).append("\n");
+    out.append(" ").append(pass.setting == 1 ? "none" : pass.name);
+    if (closer) out.append(" -->").append(parts.end_write);
+    out.append("\n");
 }
 
 static void write_end_line(int commenting, std::string &out) {
@@ -72,7 +78,7 @@ static void switch_line(switch_pass &pass, std::string_view line, std::string &o
     }
     case line_kind::set:
         if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
-        return write_set_line(pass, out);
+        return write_set_line(pass, parts, out);
     case line_kind::opening:
         break;
     }
@@ -241,10 +247,10 @@ static unique_fd open_temp_for_writing(int game_fd) {
 
 // Collects the rewritten text and hands it in large writes to the temporary file and to
 // the file that will replace the game's, counting what has been written so that the
-// rewrite in place copies exactly that.
+// rewrite in place copies exactly that. A trial writes to neither.
 struct temp_writer {
-    int fd;
-    replacement &next;
+    int fd;            // -1 in a trial
+    replacement *next; // null in a trial
     text_check *check; // sees the text as it goes out, where there is one
     std::string pending;
     off_t written = 0;
@@ -253,7 +259,7 @@ struct temp_writer {
 static void write_out(temp_writer &wp, const char *data, size_t size) {
     if (wp.fd >= 0 && !write_all(wp.fd, data, size))
         report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
-    write_replacement(wp.next, data, size);
+    if (wp.next) write_replacement(*wp.next, data, size);
     if (wp.check) wp.check->feed(data, size);
     wp.written += size;
 }
@@ -354,23 +360,34 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     rp.begin = unfinished - rp.buffer.data();
 }
 
-// Rewrites the whole target into the temporary file (none when `wp_fd` is -1) and the
-// replacement; returns the number of bytes written.
-static off_t switch_file(pass_chain &chain, const game_source &source, int wp_fd, replacement &next,
+// Rewrites the whole text of `fd`, from its current offset, into the temporary file and
+// the replacement, where there are; returns the number of bytes written.
+static off_t switch_file(pass_chain &chain, int fd, int leased, int wp_fd, replacement *next,
                          text_check *check) {
-    line_reader rp{source.fd.fd, source.leased ? source.fd.fd : -1};
+    line_reader rp{fd, leased};
     temp_writer wp{wp_fd, next, check, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
-    while (read_more(rp)) switch_lines(chain, rp, wp);
+    bool more = read_more(rp);
+    // A byte order mark is no part of the first line's words, and stays where it is.
+    if (more && rp.end >= BYTE_ORDER_MARK_SIZE &&
+        memcmp(rp.buffer.data(), BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0) {
+        put_unchanged(wp, rp.buffer.data(), BYTE_ORDER_MARK_SIZE);
+        rp.begin = BYTE_ORDER_MARK_SIZE;
+    }
+    for (; more; more = read_more(rp)) switch_lines(chain, rp, wp);
     // A last line without a line end gets one.
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
-    if (wp.fd >= 0 && !cut_to_size(wp.fd, wp.written))
-        report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
     return wp.written;
+}
+
+bool switch_trial(pass_chain &chain, int fd, text_check &check) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    switch_file(chain, fd, -1, -1, nullptr, &check);
+    return check.accept();
 }
 
 // A file that the turn's name leads to is the source; where there is none, the file under
@@ -425,7 +442,9 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     if (!next.name.empty()) held.emplace();
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
-    off_t written = switch_file(chain, source, wp.fd, next, check);
+    off_t written =
+        switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd, &next, check);
+    if (!cut_to_size(wp.fd, written)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
 
     // The rewrite in place reads the text back from the temporary file: through a
     // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
@@ -456,12 +475,9 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
 
 rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check &check) {
-    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
-        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    replacement nowhere;
-    switch_file(chain, source, -1, nowhere, &check);
+    bool accepted = switch_trial(chain, source.fd.fd, check);
     if (!source_unchanged(source, turn)) return rewrite_result::changed;
-    return check.accept() ? rewrite_result::written : rewrite_result::refused;
+    return accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
 // One attempt at a pass; false when another program changed the file meanwhile.

@@ -80,4 +80,8 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
 rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check &check);
 
+// The new text that the chain of passes would make of the file open on `fd`, read from its
+// start, handed to `check` and nothing written: whether `check` accepts it.
+bool switch_trial(pass_chain &chain, int fd, text_check &check);
+
 #endif

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "central.h"
-#include "display_gtk.h"
 #include "file.h"
 #include "general.h"
+#include "live_blocks.h"
 #include "messages_gtk.h"
 #include "outside_changes.h"
 #include "report.h"
@@ -114,6 +114,9 @@ static reading read_settled(const std::string &path, std::vector<broken_group> &
     return still ? reading::done : reading::unsettled;
 }
 
+// The window's panel, which follows the file.
+static panel_calls PANEL;
+
 // Reads the header and the current choices again. With the same groups and choices only the shown
 // choices follow it, so that the window's own writes change nothing on screen; otherwise the panel
 // is built anew, after its drop-downs, which point into the old catalogue, are gone.
@@ -133,12 +136,12 @@ static void follow_file() {
     if (same_panel(shown, read)) {
         take_settings(read);
         free_catalogue(read);
-        ShowSettings();
+        PANEL.show_settings();
     } else {
-        ClearPanel();
+        PANEL.clear_panel();
         ClearCatalogue();
         put_catalogue(read);
-        FillMainWindow();
+        PANEL.fill_panel();
     }
     WarnAboutBrokenGroups(broken);
 }
@@ -169,7 +172,8 @@ static void watch(const char *path) {
     g_signal_connect(monitor, "changed", G_CALLBACK(on_file_event), nullptr);
 }
 
-void WatchGameFile() {
+void WatchGameFile(const panel_calls &panel) {
+    PANEL = panel;
     // A pick puts a new file in place of the old one, so the watch is on the name that
     // picks write back to, not on the file that happens to bear it.
     std::string path = GameFilePath();

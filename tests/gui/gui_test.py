@@ -13,7 +13,8 @@ DISPLAY = None
 
 SETTINGS = b"program_name Quorvane\nconfig_file game.conf\ntemp_file game.temp\ncolumns %d\n"
 
-# Two groups, each with one live block and one commented block.
+# Two groups, each with one live block and one commented block, in one root element: a
+# file that is well-formed XML stays so after every pick, or the pick is refused.
 GAME = b"""<!--
 #groups Video Sound
 #cat Video low high
@@ -23,6 +24,7 @@ GAME = b"""<!--
 #set Video low
 #set Sound on
 #endheader -->
+<config>
 <!-- #low -->
 <detail>1</detail>
 <!-- #end -->
@@ -35,6 +37,7 @@ GAME = b"""<!--
 <!-- #on -->
 <sound>yes</sound>
 <!-- #end -->
+</config>
 """
 
 # The lines that switching Video from low to high, or Sound from on to off, rewrites.
@@ -434,6 +437,30 @@ class RepairTest(WindowCase):
         self.assertFileBecomes(self.HEADER + self.blocks(b"hard"))
         self.assertEqual(session.rows(), [[("Shadows", "hard")]])
         self.assertEqual(harness.message_texts(session), [])
+
+    def test_a_group_broken_behind_a_cdata_section_is_said_once(self):
+        # "<!--" inside a CDATA section opens no comment: the bare block below it is live.
+        broken = (b"The game reads 2 choices of Shadows at once: off and soft. "
+                  b"Picking a choice for Shadows repairs it.")
+        cdata = b"<m><![CDATA[Tip: <!-- starts a comment]]></m>\n#off\n<off/>\n#end\n"
+        rest = b"<!-- #soft -->\n<soft/>\n<!-- #end -->\n<!-- #hard\n<hard/>\n#end -->\n"
+        session = self.open(self.HEADER + cdata + rest)
+        self.assertEqual(harness.message_texts(session), [broken.decode()])
+        self.assertEqual(session.stderr_text(), broken.decode() + "\n")
+
+    def test_a_pick_says_in_the_window_which_lines_no_pick_switches(self):
+        said = ("Lines 4 and 6 of game.conf look like marker lines of group Shadows's blocks, "
+                "but blanks stand before their #: no pick switches them, and the game goes on "
+                "reading the lines they would open or close.")
+        indented = b"  #off\n<off/>\n  #end\n"
+        rest = b"<!-- #soft -->\n<soft/>\n<!-- #end -->\n<!-- #hard\n<hard/>\n#end -->\n"
+        session = self.open(self.HEADER + indented + rest)
+        self.assertEqual(harness.message_texts(session), [])
+        session.pick("Shadows", 2)
+        self.assertFileBecomes(self.HEADER + indented + b"<!-- #soft\n<soft/>\n#end -->\n"
+                               b"<!-- #hard -->\n<hard/>\n<!-- #end -->\n")
+        harness.wait_for("the message", lambda: harness.message_texts(session) == [said])
+        self.assertEqual(session.stderr_text(), said + "\n")
 
 
 class StartTest(WindowCase):

@@ -32,7 +32,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(basename "$deb")" = "setup_0.4.0_$(dpkg --print-architecture).deb" ] ||
     fail "the package's file is called $(basename "$deb")"
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-for library in libc6 libglib2.0-0 libgtk-3-0 libstdc++6; do
+for library in libc6 libglib2.0-0 libgtk-3-0 libstdc++6 libxml2; do
     grep -qxF "$library" <<<"$depends" ||
         fail "the package does not depend on $library: $(field Depends)"
 done

@@ -1,0 +1,34 @@
+// Whether the game's XML parser accepts a text: a real parser (libxml2) reads it as it is
+// written, without building a tree, substituting entities, loading a DTD or using the
+// network, and within the parser's own limits on entity expansion and nesting.
+#ifndef SETUP_XML_JUDGE_H
+#define SETUP_XML_JUDGE_H
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct xml_verdict {
+    bool well_formed = true;
+    long line = 0;     // of the first error
+    std::string error; // the parser's words for it, on one line
+};
+
+// A judgement under way, fed the text in pieces of any size.
+struct xml_judge;
+struct xml_judge_free {
+    void operator()(xml_judge *judge) const;
+};
+using xml_judge_ptr = std::unique_ptr<xml_judge, xml_judge_free>;
+
+xml_judge_ptr start_judge();
+void judge_feed(xml_judge &judge, const char *data, size_t size);
+// The verdict on the whole text fed; the judge is spent.
+xml_verdict judge_finish(xml_judge &judge);
+
+// The verdict on the file open on `fd`, read from its start without moving its offset;
+// none when it cannot be read.
+std::optional<xml_verdict> judge_file(int fd);
+
+#endif

@@ -1,0 +1,243 @@
+// End-to-end: game files whose comment markers a count of "<!--" and "-->" per line
+// misreads, through the real program, each with --get, --list, --check and a pick, and
+// what the game's XML parser reads afterwards.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "run_program.h"
+#include "test_support.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The text of the <s> elements that the parser reads, in order, each followed by a blank;
+// "(rejected)" when it rejects the file.
+std::string ParserReads(const std::string &text) {
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "game.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc) return "(rejected)";
+    std::string read;
+    std::vector<xmlNodePtr> todo{xmlDocGetRootElement(doc)};
+    while (!todo.empty()) {
+        xmlNodePtr node = todo.back();
+        todo.pop_back();
+        for (; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE) continue;
+            if (xmlStrEqual(node->name, BAD_CAST "s")) {
+                xmlChar *content = xmlNodeGetContent(node);
+                read += reinterpret_cast<const char *>(content) + std::string(" ");
+                xmlFree(content);
+            }
+            todo.push_back(node->children);
+        }
+    }
+    xmlFreeDoc(doc);
+    return read;
+}
+
+class XmlShapesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        chmod(root.path().c_str(), 0755);
+        mkdir(install.c_str(), 0755);
+        mkdir(work.c_str(), 0755);
+        write_file(program, read_file(SETUP_BINARY));
+        chmod(program.c_str(), 0755);
+        write_file(install + "/Version.txt", work + "\n");
+        write_file(work + "/setup.config", "config_file quorvane.xml\n"
+                                           "temp_file quorvane.xml.temp\nprogram_name Q\n"
+                                           "columns 3\n");
+    }
+    ProgramResult Run(const Args &args) { return run_program(program, program, root.path(), args); }
+
+    TempDir root;
+    std::string install = root / "install";
+    std::string program = install + "/setup";
+    std::string work = root / "work";
+    std::string game = work + "/quorvane.xml";
+};
+
+const std::string HEADER = "<!--\n#groups Detail\n#cat Detail low high\n#set Detail low\n"
+                           "#endheader -->\n<config>\n";
+const std::string LOW_LIVE = "<!-- #low -->\n<s>low</s>\n<!-- #end -->\n";
+const std::string LOW_OFF = "<!-- #low\n<s>low</s>\n#end -->\n";
+const std::string HIGH_LIVE = "<!-- #high -->\n<s>high</s>\n<!-- #end -->\n";
+const std::string HIGH_OFF = "<!-- #high\n<s>high</s>\n#end -->\n";
+const std::string SWITCHED_HEADER = "<!--\n#groups Detail\n#cat Detail low high\n"
+                                    "#set Detail high\n#endheader -->\n<config>\n";
+const std::string END = "</config>\n";
+
+struct Shape {
+    const char *what;
+    std::string text;
+    std::string group;   // the group that --get names
+    std::string current; // what --get prints
+    std::string list;    // --list's output
+    std::string check;   // --check's output, each line after "quorvane.xml:"
+    Args pick;
+    int status;
+    std::string stderr_text;
+    std::string after; // the bytes after the pick
+    std::string reads; // what the parser reads afterwards
+};
+
+TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
+    const std::string cdata = "<motd><![CDATA[Tip: <!-- starts a comment]]></motd>\n";
+    const std::string older = "<!-- older settings\n#high\n<s>high</s>\n#end\n-->\n";
+    const std::string one_line_header = "<!-- #groups Detail -->\n<!-- #cat Detail low high -->\n"
+                                        "<!-- #set Detail low -->\n<!-- #endheader -->\n"
+                                        "<config>\n";
+    const std::string author_note = "<!-- #low --> <!-- fast on old cards\n<s>low</s>\n#end -->\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string shared_header = "<!--\n#groups Network Input\n#cat Network shared direct\n"
+                                      "#cat Input shared pad\n#set Network shared\n"
+                                      "#set Input pad\n#endheader -->\n<config>\n";
+    const std::string stray_marker = "Line 7 of quorvane.xml looks like a marker line of group "
+                                     "Detail's blocks, but blanks stand before its #: no pick "
+                                     "switches it, and the game goes on reading the lines it "
+                                     "would open or close.\n";
+    const std::vector<Shape> shapes = {
+        {"a comment opener inside a CDATA section",
+         HEADER + cdata + "#low\n<s>low</s>\n#end\n" + HIGH_OFF + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         SWITCHED_HEADER + cdata + LOW_OFF + HIGH_LIVE + END,
+         "high "},
+        {"a block inside a larger comment",
+         HEADER + LOW_LIVE + older + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "11: block inside a larger comment opened on an earlier line: no form of its own "
+         "marker lines makes it live\n"
+         "11: a pick of high in group Detail is refused: it would break the game's XML here "
+         "(Double hyphen within comment)\n",
+         {"--set", "Detail=high"},
+         1,
+         "Unable to switch Detail to high: line 11 of the game file would no longer be XML "
+         "that the game can read (Double hyphen within comment). Run setup --check to find the "
+         "fault.\n",
+         HEADER + LOW_LIVE + older + END,
+         "low "},
+        {"a header of one-line comments keeps the set line's markers",
+         one_line_header + LOW_LIVE + HIGH_OFF + END,
+         "Detail",
+         "low",
+         // The header reader takes each line's closer for a last word, as it always did.
+         "Detail\tlow\tlow high -->\n-->\t\t\n",
+         "1: group --> has no choices\n"
+         "1: group --> has no #set line\n"
+         "3: the #set line of group Detail names low -->, which is not one of its choices\n"
+         "3: a pick of --> in group Detail is refused: it would break the game's XML here "
+         "(Document is empty)\n",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         "<!-- #groups Detail -->\n<!-- #cat Detail low high -->\n<!-- #set Detail high -->\n"
+         "<!-- #endheader -->\n<config>\n" +
+             LOW_OFF + HIGH_LIVE + END,
+         "high "},
+        {"indented bare markers are plain text to the switcher",
+         HEADER + "  #low\n<s>low</s>\n  #end\n" + HIGH_OFF + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "7: looks like the opening line of a block of low, but blanks or tabs stand before "
+         "its #: the switcher takes it as plain text, so a pick in Detail goes through without "
+         "switching it, and the game goes on reading what follows it as it stands\n"
+         "9: looks like an #end line, but blanks or tabs stand before its #: the switcher "
+         "takes it as plain text, so it ends no block: a block open above it runs on to the "
+         "next #end line\n",
+         {"--set", "Detail=high"},
+         0,
+         "Lines 7 and 9 of quorvane.xml look like marker lines of group Detail's blocks, but "
+         "blanks stand before their #: no pick switches them, and the game goes on reading "
+         "the lines they would open or close.\n",
+         SWITCHED_HEADER + "  #low\n<s>low</s>\n  #end\n" + HIGH_LIVE + END,
+         "low high "},
+        {"an author's comment on the opening line",
+         HEADER + author_note + HIGH_LIVE + END,
+         "Detail",
+         "high",
+         "Detail\thigh\tlow high\n",
+         "4: the live choice of group Detail is high, but its #set line names low\n"
+         "9: a pick of low in group Detail is refused: it would break the game's XML here "
+         "(Double hyphen within comment)\n",
+         {"--set", "Detail=low"},
+         1,
+         "Unable to switch Detail to low: line 9 of the game file would no longer be XML that "
+         "the game can read (Double hyphen within comment). Run setup --check to find the "
+         "fault.\n",
+         HEADER + author_note + HIGH_LIVE + END,
+         "high "},
+        {"a byte order mark before the first header line",
+         bom + "<!-- #groups Detail\n" + HEADER.substr(HEADER.find("#cat")) + LOW_LIVE + HIGH_OFF +
+             END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         bom + "<!-- #groups Detail\n" + SWITCHED_HEADER.substr(SWITCHED_HEADER.find("#cat")) +
+             LOW_OFF + HIGH_LIVE + END,
+         "high "},
+        {"a choice name shared with another group",
+         shared_header +
+             "<!-- #shared -->\n<s>network</s>\n<!-- #end -->\n"
+             "<!-- #shared\n<s>input</s>\n#end -->\n"
+             "<!-- #pad -->\n<s>pad</s>\n<!-- #end -->\n" +
+             END,
+         "Network",
+         "shared",
+         "Network\tshared\tshared direct\nInput\tpad\tshared pad\n",
+         "4: choice shared belongs to Network and Input: the blocks name only the choice, so a "
+         "pick in one of these groups switches it in the others\n"
+         "9: live block in group Input, whose live choice is pad\n"
+         "12: commented block in group Network, whose live choice is shared\n",
+         {"--set", "Input=pad"},
+         0,
+         "",
+         shared_header +
+             "<!-- #shared\n<s>network</s>\n#end -->\n"
+             "<!-- #shared\n<s>input</s>\n#end -->\n"
+             "<!-- #pad -->\n<s>pad</s>\n<!-- #end -->\n" +
+             END,
+         "pad "},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        write_file(game, shape.text);
+        EXPECT_EQ(Run({"--get", shape.group}).stdout_text, shape.current + "\n");
+        EXPECT_EQ(Run({"--list"}).stdout_text, shape.list);
+        ProgramResult check = Run({"--check"});
+        std::string check_lines;
+        for (size_t at = 0; at < shape.check.size();) {
+            size_t end = shape.check.find('\n', at) + 1;
+            check_lines += "quorvane.xml:" + shape.check.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(check.stdout_text, check_lines);
+        EXPECT_EQ(check.status, shape.check.empty() ? 0 : 1);
+        EXPECT_EQ(read_file(game), shape.text);
+
+        ProgramResult pick = Run(shape.pick);
+        EXPECT_EQ(pick.status, shape.status);
+        EXPECT_EQ(pick.stderr_text, shape.stderr_text);
+        EXPECT_EQ(read_file(game), shape.after);
+        EXPECT_EQ(ParserReads(read_file(game)), shape.reads);
+    }
+}
+
+} // namespace
