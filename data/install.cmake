@@ -1,5 +1,5 @@
-# What installs with the program: its desktop entry, icon, AppStream metainfo, manual page
-# and bash completion. Building the program builds these too, so that whatever built it
+# What installs with the program: its desktop entry, icon, AppStream metainfo, manual page,
+# bash completion and Ansible module. Building the program builds these too, so that whatever built it
 # can install it. Included by the top directory: rules that extend the program's own
 # target must stand in the directory that makes it.
 set(DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
@@ -60,5 +60,8 @@ install(FILES ${METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DATA_SOURCE}/${APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Ansible module, where Ansible looks for modules by default under /usr.
+install(FILES ${DATA_SOURCE}/ansible/quorvane_settings.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/plugins/modules)
 install(FILES ${DATA_SOURCE}/setup.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME setup)

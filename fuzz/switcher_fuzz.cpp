@@ -219,8 +219,15 @@ static void check_pick(const pass_request &request, std::string_view file) {
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
     const bool readable = well_formed(file);
+    // A preview writes nothing, and keeps the text that the pick then writes.
+    picks_outcome preview = PickChoices({{request.group, name}}, {false, true});
+    require(read_whole(CONFIG.config_file) == file, "a preview writes nothing");
     pick_outcome outcome = PickChoice(request.group.c_str(), name.c_str());
     std::string after = read_whole(CONFIG.config_file);
+    require(preview.result == outcome.result, "a preview foresees the pick's result");
+    if (preview.result == pick_result::switched)
+        require(preview.old_text == file && preview.new_text == after,
+                "a preview keeps the old text and the text that the pick writes");
     if (outcome.result == pick_result::refused) {
         require(after == file, "a refused pick writes nothing");
     } else {

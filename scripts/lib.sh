@@ -12,9 +12,11 @@ PROGRAM_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev libxml2-dev librsvg2-bi
 RUN_PACKAGES=(less)
 
 # Building and testing need, besides the program's own packages, the test and benchmark
-# libraries, and X's damage reports, by which a benchmark sees a window's first frame.
-BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
-    libx11-dev libxdamage-dev)
+# libraries, patch, which applies the diffs that --dry-run prints, ansible-core, which
+# runs the playbooks that test the Ansible module, and X's damage reports, by which a
+# benchmark sees a window's first frame.
+BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev patch
+    ansible-core libx11-dev libxdamage-dev)
 
 # What making the .deb needs: Debian's package build and its helpers (dpkg-shlibdeps
 # finds the package's dependencies; it runs file).

@@ -10,15 +10,18 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "central.h"
 #include "file.h"
 #include "general.h"
+#include "large_game_file.h"
 #include "live_blocks.h"
 #include "run_program.h"
 #include "test_support.h"
@@ -106,8 +109,9 @@ class CommandLineTest : public ::testing::Test {
         write_file(work + "/setup.config", read_file(EXAMPLES "/setup.config"));
         write_file(game, original);
     }
-    ProgramResult Run(const Args &args, bool unprivileged = false) {
-        return run_program(program, program, root.path(), args, unprivileged);
+    ProgramResult Run(const Args &args, bool unprivileged = false,
+                      const std::string &stdin_path = "") {
+        return run_program(program, program, root.path(), args, unprivileged, "", stdin_path);
     }
 
     TempDir root;
@@ -153,6 +157,11 @@ TEST_F(CommandLineTest, UsageFaultsEndWithTheUsageLineBeforeAnythingIsRead) {
         {{"--list", "Sound"}, "Unexpected argument Sound"},
         // The toolkit's options mean nothing without a window.
         {{"--list", "--display=:0"}, "Unknown option --display=:0"},
+        {{"--import"}, "Missing argument for --import"},
+        // What says how a change is made needs a change.
+        {{"--dry-run"}, "--dry-run needs --set, --import or --reset"},
+        {{"--list", "--diff"}, "--diff needs --set, --import or --reset"},
+        {{"--unchanged-status", "--export"}, "--unchanged-status needs --set, --import or --reset"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -288,11 +297,13 @@ TEST_F(CommandLineTest, SetLeavesTheBytesOfTheWindowsPick) {
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
+// The run's picks are one change, made where the first --set stands: every answer after it
+// shows the file as the whole change leaves it, and a group set twice ends with its last.
 TEST_F(CommandLineTest, SetsApplyInOrderAndPickingBackRestoresEveryByte) {
     ProgramResult result =
-        Run({"--set", "Detail=high", "--set", "Resolution=r640", "--get", "Resolution", "--set",
-             "Resolution=r1024", "--get", "Resolution", "--list"});
-    EXPECT_EQ(result.stdout_text, "r640\nr1024\n"
+        Run({"--get", "Resolution", "--set", "Detail=high", "--set", "Resolution=r640", "--get",
+             "Resolution", "--set", "Resolution=r1024", "--get", "Resolution", "--list"});
+    EXPECT_EQ(result.stdout_text, "r800\nr1024\nr1024\n"
                                   "Resolution\tr1024\tr640 r800 r1024\n"
                                   "Detail\thigh\tlow medium high\n"
                                   "Textures\tcompressed\tcompressed full\n"
@@ -423,22 +434,17 @@ GeneratedGame Generate(std::mt19937 &random) {
     return game;
 }
 
-// The picks in process, as the window makes them; the exit status the program should
-// end with.
+// The picks in process, as one change; the exit status the program should end with.
 int PickInProcess(const std::string &dir,
                   const std::vector<std::pair<std::string, std::string>> &sets) {
     ClearMainConfig();
     CONFIG.config_file = NewString((dir + "/quorvane.xml").c_str());
     CONFIG.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
     LoadConfig();
-    int status = 0;
-    for (const auto &[group, choice] : sets) {
-        pick_result result = PickChoice(group.c_str(), choice.c_str()).result;
-        if (result == pick_result::write_failed || result == pick_result::refused) {
-            status = 1;
-            break;
-        }
-    }
+    std::vector<pick_request> requests;
+    for (const auto &[group, choice] : sets) requests.push_back({group, choice});
+    pick_result result = PickChoices(requests).result;
+    int status = result == pick_result::write_failed || result == pick_result::refused ? 1 : 0;
     ClearCatalogue();
     ClearMainConfig();
     origconfig = false;
@@ -479,9 +485,17 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
         ProgramResult result = Run(args);
         ASSERT_EQ(result.status, status) << result.stderr_text;
         ASSERT_EQ(read_file(game), read_file(copy / "quorvane.xml"));
-        // The last pick leaves its choice the one live choice of its group.
+        // Every pick leaves its choice the one live choice of its group; a group set twice
+        // ends with its last.
         if (status == 0) {
-            EXPECT_TRUE(LeavesOneLiveChoice(game, sets.back()));
+            for (const auto &set : sets) {
+                auto last = std::find_if(sets.rbegin(), sets.rend(), [&](const auto &later) {
+                    return later.first == set.first;
+                });
+                if (last->second == set.second) {
+                    EXPECT_TRUE(LeavesOneLiveChoice(game, set)) << set.first << "=" << set.second;
+                }
+            }
         }
         changed += read_file(game) != generated.text;
         refused += status == 2;
@@ -694,6 +708,333 @@ TEST_F(CommandLineTest, PerUserDirectoryNearThePathLimitWorks) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{"quorvane.xml", "quorvane.xml.temp", "setup.config"}));
+}
+
+// ---- one change per run --------------------------------------------------------------
+
+// How many times a file took the name `name` in `directory` while `run` ran: a replacement
+// renames its new file over the name, or makes it under the name.
+template <typename Run>
+int ReplacementsDuring(const std::string &directory, const std::string &name, Run run) {
+    unique_fd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    inotify_add_watch(watch.fd, directory.c_str(), IN_MOVED_TO | IN_CREATE);
+    run();
+    int count = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch.fd, buffer, sizeof buffer)) > 0;)
+        for (char *at = buffer; at < buffer + n;) {
+            auto *event = reinterpret_cast<inotify_event *>(at);
+            if (event->len > 0 && name == event->name) ++count;
+            at += sizeof(inotify_event) + event->len;
+        }
+    return count;
+}
+
+TEST_F(CommandLineTest, SeveralSetsReplaceTheFileOnce) {
+    const Args sets[] = {
+        {"--set", "Sound=surround"}, {"--set", "Detail=high"}, {"--set", "Resolution=r1024"}};
+    // One run each: three replacements, whose bytes the single run must give.
+    int separate = ReplacementsDuring(work, "quorvane.xml", [&] {
+        for (const Args &set : sets) ASSERT_EQ(Run(set).status, 0);
+    });
+    EXPECT_EQ(separate, 3);
+    const std::string expected = read_file(game);
+
+    write_file(game, original);
+    ProgramResult result;
+    int together = ReplacementsDuring(work, "quorvane.xml", [&] {
+        result =
+            Run({"--set", "Sound=surround", "--set", "Detail=high", "--set", "Resolution=r1024"});
+    });
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(together, 1);
+    EXPECT_EQ(read_file(game), expected);
+}
+
+// A game file of two groups in which S cannot be switched to y: the opening line of y's
+// block ends in a comment of its own, so that no rewrite of its markers makes it live.
+const char UNSWITCHABLE[] = "#groups S T\n#cat S x y\n#cat T a b\n#set S x\n#set T a\n"
+                            "#endheader\n<!-- #x -->\nx\n<!-- #end -->\n<!-- #y --> <!--\ny\n"
+                            "#end -->\n<!-- #a -->\na\n<!-- #end -->\n<!-- #b\nb\n#end -->\n";
+
+TEST_F(CommandLineTest, OneWrongNameOrRefusedPickWritesNothing) {
+    const struct {
+        const char *what;
+        std::string text;
+        Args args;
+        std::string message;
+        int status;
+    } cases[] = {
+        {"an unknown choice after a good one",
+         original,
+         {"--set", "Sound=surround", "--set", "Detail=ultra"},
+         "Unknown choice ultra in group Detail; its choices: low medium high\n",
+         2},
+        {"an unknown group in a profile",
+         original,
+         {"--set", "Sound=surround", "--import", "profile"},
+         "profile:2: Unknown group Volume\n",
+         2},
+        {"a pick that would be refused after one that would not",
+         UNSWITCHABLE,
+         {"--set", "T=b", "--set", "S=y"},
+         "Unable to switch S to y: the game file's blocks would not leave it the one live "
+         "choice of the group. Run setup --check to find the fault.\n",
+         1},
+    };
+    write_file(root / "profile", "Detail=high\nVolume=loud\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(game, c.text);
+        FileStamp before = StampOf(game);
+        ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.stderr_text, c.message);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(read_file(game), c.text);
+        EXPECT_EQ(StampOf(game).inode, before.inode);
+    }
+}
+
+// Starts the program without waiting for it; it says nothing.
+pid_t StartQuietly(const std::string &program, const std::string &cwd, const Args &args) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// Killed at any moment, a run of several picks leaves the whole old text or the whole new
+// one: never the first group switched without the others.
+TEST_F(CommandLineTest, KillDuringARunLeavesTheOldOrTheNewText) {
+    const std::string old_text = large_game_file(30000);
+    const Args args = {"--set", group_name(0) + "=" + choice_name(3),
+                       "--set", group_name(1500) + "=" + choice_name(15004),
+                       "--set", group_name(2999) + "=" + choice_name(29999)};
+    write_file(game, old_text);
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    ASSERT_EQ(Run(args).status, 0);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const std::string new_text = read_file(game);
+    ASSERT_NE(new_text, old_text);
+    // Kills spread over the time that a whole run takes here, and on to three times that,
+    // so that a run slowed by a busy machine still gets to its end.
+    long run_us = (end.tv_sec - start.tv_sec) * 1000000 + (end.tv_nsec - start.tv_nsec) / 1000;
+    const int rounds = 16;
+    int old_seen = 0, new_seen = 0;
+    for (int round = 0; round < rounds; ++round) {
+        write_file(game, old_text);
+        pid_t pid = StartQuietly(program, root.path(), args);
+        usleep(run_us * round / 5);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::string text = read_file(game);
+        ASSERT_TRUE(text == old_text || text == new_text)
+            << "round " << round << ": a game file of " << text.size() << " bytes";
+        old_seen += text == old_text;
+        new_seen += text == new_text;
+    }
+    // Both ends were reached, so the kills fell before, during and after the run.
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+}
+
+// ---- the preview ---------------------------------------------------------------------
+
+// The example with carriage returns before its line ends: every line comes out changed.
+std::string WithCarriageReturns(const std::string &text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST_F(CommandLineTest, DryRunDiffAppliedWithPatchGivesTheRealRunsBytes) {
+    const std::string small = "#groups G\n#cat G A B\n#set G A\n#endheader\n<!-- #A -->\na\n"
+                              "<!-- #end -->\n<!-- #B\nb\n#end -->";
+    const Args example_sets = {"--set", "Sound=surround", "--set", "Detail=high"};
+    const Args large_sets = {"--set", group_name(0) + "=" + choice_name(1),
+                             "--set", group_name(2000) + "=" + choice_name(20005),
+                             "--set", group_name(3999) + "=" + choice_name(39990)};
+    const struct {
+        const char *what;
+        std::string text;
+        Args args;
+    } cases[] = {
+        {"the example", original, example_sets},
+        {"a last line without a line end", original.substr(0, original.size() - 1), example_sets},
+        {"changes near the first and the last line", small, {"--set", "G=B"}},
+        {"carriage returns on every line", WithCarriageReturns(original), example_sets},
+        {"a large file", large_game_file(40000), large_sets},
+        {"a large file with carriage returns", WithCarriageReturns(large_game_file(40000)),
+         large_sets},
+    };
+    const std::string temp = work + "/quorvane.xml.temp";
+    const std::string labels = "--- " + game + "\n+++ " + game + "\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(game, c.text);
+        unlink(temp.c_str());
+        FileStamp before = StampOf(game);
+        Args dry_run = c.args;
+        dry_run.push_back("--dry-run");
+        ProgramResult preview = Run(dry_run);
+        EXPECT_EQ(preview.stderr_text, "");
+        EXPECT_EQ(preview.status, 0);
+        EXPECT_EQ(preview.stdout_text.substr(0, labels.size()), labels);
+        EXPECT_EQ(read_file(game), c.text);
+        EXPECT_EQ(StampOf(game).modified.tv_nsec, before.modified.tv_nsec);
+        EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the temporary file was written";
+
+        Args with_diff = c.args;
+        with_diff.push_back("--diff");
+        ProgramResult real = Run(with_diff);
+        EXPECT_EQ(real.status, 0);
+        EXPECT_EQ(real.stdout_text, preview.stdout_text);
+        const std::string after = read_file(game);
+        ASSERT_NE(after, c.text);
+
+        write_file(root / "old", c.text);
+        write_file(root / "diff", preview.stdout_text);
+        std::string command =
+            "patch -s -o " + root / "patched" + " " + root / "old" + " " + root / "diff";
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+        EXPECT_TRUE(read_file(root / "patched") == after) << "patch gives other bytes";
+        unlink((root / "patched").c_str());
+    }
+}
+
+TEST_F(CommandLineTest, DryRunOfNoChangePrintsNothing) {
+    for (const Args &args : {Args{"--set", "Sound=stereo", "--dry-run"},
+                             Args{"--diff", "--set", "Sound=stereo", "--set", "Detail=medium"}}) {
+        SCOPED_TRACE(args[0]);
+        FileStamp before = StampOf(game);
+        ProgramResult result = Run(args);
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.stderr_text, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(StampOf(game).modified.tv_nsec, before.modified.tv_nsec);
+    }
+}
+
+// ---- profiles ------------------------------------------------------------------------
+
+TEST_F(CommandLineTest, ExportThenImportRestoresTheChoices) {
+    ProgramResult exported = Run({"--export"});
+    EXPECT_EQ(exported.stdout_text, "Resolution=r800\nDetail=medium\nTextures=compressed\n"
+                                    "Sound=stereo\nControls=keyboard\n");
+    EXPECT_EQ(exported.status, 0);
+    write_file(root / "profile", "# before the evening\n\n" + exported.stdout_text);
+    const Args changes = {"--set",      "Sound=surround", "--set",
+                          "Detail=low", "--set",          "Controls=gamepad"};
+
+    // By a path from where the program is started, and on standard input.
+    for (const auto &[args, input] : {std::pair<Args, std::string>{{"--import", "profile"}, ""},
+                                      {{"--import", "-"}, root / "profile"}}) {
+        SCOPED_TRACE(args[1]);
+        ASSERT_EQ(Run(changes).status, 0);
+        ASSERT_NE(read_file(game), original);
+        ProgramResult imported = Run(args, false, input);
+        EXPECT_EQ(imported.stderr_text, "");
+        EXPECT_EQ(imported.status, 0);
+        EXPECT_EQ(read_file(game), original);
+        EXPECT_EQ(Run({"--export"}).stdout_text, exported.stdout_text);
+    }
+}
+
+TEST_F(CommandLineTest, MalformedProfilesAreRefusedWithTheirLine) {
+    const struct {
+        std::string profile;
+        std::string message;
+    } cases[] = {
+        {"Sound=surround\nloud\n", "profile:2: expected GROUP=CHOICE, not loud\n"},
+        {"# mine\n\nSound=surround\n=off\nDetail=\n",
+         "profile:4: expected GROUP=CHOICE, not =off\n"
+         "profile:5: expected GROUP=CHOICE, not Detail=\n"},
+        {"Sound=surround\nVolume=loud\nDetail=ultra",
+         "profile:2: Unknown group Volume\n"
+         "profile:3: Unknown choice ultra in group Detail; its choices: low medium high\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        write_file(root / "profile", c.profile);
+        ProgramResult result = Run({"--import", "profile"});
+        EXPECT_EQ(result.stderr_text, c.message);
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(read_file(game), original);
+    }
+    ProgramResult missing = Run({"--import", "nowhere"});
+    EXPECT_EQ(missing.stderr_text, "Unable to read the profile nowhere\n");
+    EXPECT_EQ(missing.status, 2);
+}
+
+// ---- back to the game's defaults -------------------------------------------------------
+
+TEST_F(CommandLineTest, ResetGoesBackToTheInstallationsCopy) {
+    const std::string own_copy = install + "/quorvane.xml";
+    ProgramResult result = Run({"--reset"});
+    EXPECT_EQ(result.stderr_text, "There is nothing to reset to: the installation has no copy of "
+                                  "the game's file at " +
+                                      own_copy + "\n");
+    EXPECT_EQ(result.status, 1);
+
+    write_file(own_copy, original);
+    ASSERT_EQ(Run({"--set", "Sound=surround", "--set", "Resolution=r640"}).status, 0);
+    const std::string changed = read_file(game);
+    ProgramResult preview = Run({"--reset", "--dry-run"});
+    EXPECT_THAT(preview.stdout_text, ::testing::HasSubstr("\n-#set Sound surround\n+#set Sound "
+                                                          "stereo\n"));
+    EXPECT_EQ(preview.status, 0);
+    EXPECT_EQ(read_file(game), changed);
+
+    result = Run({"--reset", "--list"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, EXAMPLE_LIST);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(game), original);
+    EXPECT_EQ(Run({"--reset", "--unchanged-status"}).status, 3);
+
+    // Without a copy of the user's own, the file in use is the installation's.
+    unlink(game.c_str());
+    FileStamp before = StampOf(own_copy);
+    result = Run({"--reset", "--dry-run"});
+    EXPECT_EQ(result.stderr_text, "There is nothing to reset to: the game's file in use is the "
+                                  "installation's own copy, " +
+                                      own_copy + "\n");
+    EXPECT_EQ(result.stdout_text, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(own_copy), original);
+    EXPECT_EQ(StampOf(own_copy).modified.tv_nsec, before.modified.tv_nsec);
+}
+
+// ---- whether anything changed ----------------------------------------------------------
+
+TEST_F(CommandLineTest, UnchangedStatusSaysWhetherTheRunChangedAnything) {
+    const struct {
+        Args args;
+        int status;
+    } cases[] = {
+        {{"--set", "Sound=stereo"}, 0},
+        {{"--set", "Sound=stereo", "--unchanged-status"}, 3},
+        {{"--unchanged-status", "--set", "Sound=stereo", "--dry-run"}, 3},
+        {{"--unchanged-status", "--set", "Sound=surround", "--dry-run"}, 0},
+        {{"--unchanged-status", "--set", "Sound=surround"}, 0},
+        {{"--unchanged-status", "--set", "Sound=surround"}, 3},
+        {{"--unchanged-status", "--set", "Sound=loud"}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(Run(c.args).status, c.status);
+    }
 }
 
 } // namespace

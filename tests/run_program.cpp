@@ -18,9 +18,10 @@ static bool become_nobody() {
 
 static void start_child(const std::string &binary, const std::string &cwd,
                         std::vector<std::string> argv_strings, int stdout_fd, int stderr_fd,
-                        bool unprivileged) {
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
+                        bool unprivileged, const std::string &stdin_path) {
+    int in_fd = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
+    if (in_fd < 0) _exit(126);
+    dup2(in_fd, 0);
     dup2(stdout_fd, 1);
     dup2(stderr_fd, 2);
     if (unprivileged && geteuid() == 0 && !become_nobody()) _exit(126);
@@ -45,7 +46,8 @@ static std::string read_all(int fd) {
 
 ProgramResult run_program(const std::string &binary, const std::string &argv0,
                           const std::string &cwd, const std::vector<std::string> &args,
-                          bool unprivileged, const std::string &stdout_path) {
+                          bool unprivileged, const std::string &stdout_path,
+                          const std::string &stdin_path) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     // Standard output goes to a file, so that neither stream can block the child while the
@@ -56,7 +58,8 @@ ProgramResult run_program(const std::string &binary, const std::string &argv0,
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) start_child(binary, cwd, argv_strings, fileno(out), fds[1], unprivileged);
+    if (pid == 0)
+        start_child(binary, cwd, argv_strings, fileno(out), fds[1], unprivileged, stdin_path);
     close(fds[1]);
 
     ProgramResult result{-1, read_all(fds[0])};

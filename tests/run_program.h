@@ -12,11 +12,13 @@ struct ProgramResult {
 };
 
 // Runs `binary` from directory `cwd` with `argv0` as its first argument, followed by
-// `args`, with no display and standard input on /dev/null. When `unprivileged` and run by
-// root, the program runs as the user "nobody", so that file modes hold for it. Standard
-// output is collected, or goes to the file `stdout_path` when one is given.
+// `args`, with no display and standard input on /dev/null, or on the file `stdin_path`
+// when one is given. When `unprivileged` and run by root, the program runs as the user
+// "nobody", so that file modes hold for it. Standard output is collected, or goes to the
+// file `stdout_path` when one is given.
 ProgramResult run_program(const std::string &binary, const std::string &argv0,
                           const std::string &cwd, const std::vector<std::string> &args = {},
-                          bool unprivileged = false, const std::string &stdout_path = "");
+                          bool unprivileged = false, const std::string &stdout_path = "",
+                          const std::string &stdin_path = "");
 
 #endif

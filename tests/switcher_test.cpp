@@ -9,6 +9,7 @@
 #include "central.h"
 #include "file.h"
 #include "general.h"
+#include "large_game_file.h"
 #include "test_support.h"
 
 namespace {
@@ -290,6 +291,59 @@ TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
     EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
                                  "<!-- #B -->\nb\n<!-- #end -->\n");
     ClearCatalogue();
+}
+
+// Picks of many groups at once, whose passes each line meets only where they can change
+// it, write what the same picks made one after the other write, where no two groups share
+// a choice name: groups whose blocks agree with their current choice, a group to repair,
+// set lines and a group without one.
+TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
+    // R has two live choices and a set line that names a third; S has no set line.
+    const std::string repairs = "#groups R S\n#cat R r1 r2 r3\n#cat S s1 s2\n#set R r3\n"
+                                "#endheader\n<!-- #r1 -->\n1\n<!-- #end -->\n<!-- #r2 -->\n2\n"
+                                "<!-- #end -->\n<!-- #r3\n3\n#end -->\n<!-- #s1 -->\n4\n"
+                                "<!-- #end -->\n<!-- #s2\n5\n#end -->\n";
+    const struct {
+        const char *what;
+        std::string text;
+        std::vector<pick_request> picks;
+    } cases[] = {
+        {"the example",
+         read_file(EXAMPLES "/quorvane.xml"),
+         {{"Resolution", "r1024"},
+          {"Detail", "high"},
+          {"Textures", "full"},
+          {"Sound", "off"},
+          {"Controls", "gamepad"}}},
+        {"a group to repair, and a group named twice",
+         repairs,
+         {{"R", "r2"}, {"S", "s2"}, {"R", "r3"}}},
+        {"a large header",
+         large_game_file(300, 295),
+         {{group_name(0), choice_name(4)},
+          {group_name(7), choice_name(79)},
+          {group_name(12), choice_name(125)},
+          {group_name(29), choice_name(291)},
+          {group_name(3), choice_name(33)}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(target, c.text);
+        LoadConfig();
+        for (const pick_request &pick : c.picks)
+            ASSERT_EQ(PickChoice(pick.group.c_str(), pick.choice.c_str()).result,
+                      pick_result::switched);
+        const std::string in_turn = read_file(target);
+        ClearCatalogue();
+
+        write_file(target, c.text);
+        LoadConfig();
+        picks_outcome outcome = PickChoices(c.picks);
+        EXPECT_EQ(outcome.result, pick_result::switched);
+        EXPECT_EQ(read_file(target), in_turn);
+        EXPECT_EQ(read_file(temp), in_turn);
+        ClearCatalogue();
+    }
 }
 
 } // namespace

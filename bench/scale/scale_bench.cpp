@@ -1,12 +1,14 @@
 // How the cost grows with the number of choices in the header: reading the header, the
-// lookups that building the choice panel makes, building the panel itself, and one pick. Each result
+// lookups that building the choice panel makes, building the panel itself, one pick, and a
+// change of every group at once. Each result
 // also shows the time per choice, which should stay flat from 100 to 10,000 choices.
 #include <benchmark/benchmark.h>
-#include <gtk/gtk.h>
 #include <cstdio>
 #include <cstdlib>
+#include <gtk/gtk.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "central.h"
 #include "display_gtk.h"
@@ -120,11 +122,34 @@ void Pick(benchmark::State &state) {
     per_choice(state);
 }
 
+// A profile that names every group, as --import and --reset apply it: one change that
+// switches every group, in turn to its second choice and back to its first.
+void EveryGroup(benchmark::State &state) {
+    const int choices = static_cast<int>(state.range(0));
+    GameDir game(choices);
+    LoadConfig();
+    std::vector<pick_request> profiles[2];
+    for (int group = 0; group * 10 < choices; ++group)
+        for (int turn = 0; turn < 2; ++turn)
+            profiles[turn].push_back({group_name(group), choice_name(group * 10 + 1 - turn)});
+    int turn = 0;
+    for (auto _ : state) {
+        PickChoices(profiles[turn]);
+        turn = 1 - turn;
+    }
+    per_choice(state);
+}
+
 BENCHMARK(HeaderRead)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(PanelLookups)->Arg(100)->Arg(1000)->Arg(10000);
-BENCHMARK(PanelBuild)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(PanelBuild)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Pick)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryGroup)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
@@ -43,6 +44,8 @@ int main(int argc, char **argv) {
     // program gets a vector of its own whose first argument is the directory part, as it
     // always had.
     std::vector<char *> arguments(argv, argv + argc + 1);
+    int started_in = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (started_in >= 0) start_directory = started_in;
     std::string directory;
     // A bare name (or no name at all) keeps the start directory as installation directory.
     if (argc > 0 && argv[0]) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@ global_settings CONFIG;
 catagory CATS;
 group GROUPS;
 char origpath[65536];
+int start_directory = AT_FDCWD;
 
 std::string mangle_config(std::string name) { return std::string(origpath) + "/" + name; }
 

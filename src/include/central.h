@@ -37,6 +37,11 @@ extern group GROUPS;
 // Absolute path of the installation directory, always NUL-terminated.
 extern char origpath[65536];
 
+// A descriptor of the directory the program was started in, before it changed to the
+// installation and per-user directories: the paths that the command line names are
+// taken from there. AT_FDCWD until main opens it, or when it cannot.
+extern int start_directory;
+
 // The fallback path of `name`: origpath, "/", name, joined as they stand.
 std::string mangle_config(std::string name);
 

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "central.h"
 #include "file.h"
 #include "live_blocks.h"
+#include "profiles.h"
 #include "report.h"
+#include "unified_diff.h"
 
 // What --help prints: the usage line, which a usage fault repeats, and the rest.
 static const char USAGE_LINE[] =
@@ -34,30 +39,53 @@ static const char HELP_BODY[] =
        "      --set GROUP=CHOICE\n"
        "                        switch the group to the choice, as picking it in the\n"
        "                        window does\n"
+       "      --export          one GROUP=CHOICE line per group that has a current choice,\n"
+       "                        in the header's order: a profile for --import\n"
+       "      --import FILE     switch the groups as the GROUP=CHOICE lines of FILE say\n"
+       "                        (- for standard input); blank lines and lines that start\n"
+       "                        with # are skipped\n"
+       "      --reset           switch every group to the choice that the installation's\n"
+       "                        own copy of the game's file gives it\n"
+       "      --dry-run         write nothing, and print what the run would change as a\n"
+       "                        unified diff of the game's file\n"
+       "      --diff            print what the run changes as a unified diff\n"
+       "      --unchanged-status\n"
+       "                        end with status 3 when the run had nothing to change\n"
        "      --check           one line per fault of the game's file, for its author:\n"
        "                        FILE:LINE: message, in file order; writes nothing\n"
        "Options may be repeated and are carried out in the order given, after every group\n"
-       "and choice they name has been found in the game's file.\n"
+       "and choice they name has been found in the game's file. The --set, --import and\n"
+       "--reset of a run make one change, where the first of them stands: the game's file\n"
+       "is rewritten once, or not at all.\n"
        "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
        "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
-       "file does not offer, 255 a fatal error.\n");
+       "file does not offer, 3 nothing to change (with --unchanged-status), 255 a fatal\n"
+       "error.\n");
 
 static const char VERSION_TEXT[] = "setup 0.4.0\n";
 
 // ---- reading the options ---------------------------------------------------------------
 
-enum class request_kind { list, get, set, check };
+enum class request_kind { list, get, set, check, export_profile, import_profile, reset };
 
 struct request {
     request_kind kind;
-    std::string group;
+    std::string group; // for --import, the profile's path
     std::string choice;
 };
+
+static bool writes(const request &R) {
+    return R.kind == request_kind::set || R.kind == request_kind::import_profile ||
+           R.kind == request_kind::reset;
+}
 
 // What the arguments ask for; the requests in the order given.
 struct command_line {
     bool help = false;
     bool version = false;
+    bool dry_run = false;
+    bool diff = false;
+    bool unchanged_status = false;
     std::vector<request> requests;
     std::string fault; // names what is wrong with the arguments; empty when nothing is
 };
@@ -81,6 +109,36 @@ static gboolean on_list(const gchar *, const gchar *, gpointer data, GError **) 
 
 static gboolean on_check(const gchar *, const gchar *, gpointer data, GError **) {
     options_of(data).requests.push_back({request_kind::check, "", ""});
+    return TRUE;
+}
+
+static gboolean on_dry_run(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).dry_run = true;
+    return TRUE;
+}
+
+static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).diff = true;
+    return TRUE;
+}
+
+static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).unchanged_status = true;
+    return TRUE;
+}
+
+static gboolean on_export(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::export_profile, "", ""});
+    return TRUE;
+}
+
+static gboolean on_import(const gchar *, const gchar *value, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::import_profile, value, ""});
+    return TRUE;
+}
+
+static gboolean on_reset(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::reset, "", ""});
     return TRUE;
 }
 
@@ -118,12 +176,29 @@ static const GOptionEntry ENTRIES[] = {
     in_order("list", 0, on_list, nullptr),
     in_order("get", 0, on_get, "GROUP"),
     in_order("set", 0, on_set, "GROUP=CHOICE"),
+    in_order("export", 0, on_export, nullptr),
+    in_order("import", 0, on_import, "FILE"),
+    in_order("reset", 0, on_reset, nullptr),
+    in_order("dry-run", 0, on_dry_run, nullptr),
+    in_order("diff", 0, on_diff, nullptr),
+    in_order("unchanged-status", 0, on_unchanged_status, nullptr),
     in_order("check", 0, on_check, nullptr),
     {},
 };
 
 static bool asks_for_anything(const command_line &options) {
-    return options.help || options.version || !options.requests.empty();
+    return options.help || options.version || options.dry_run || options.diff ||
+           options.unchanged_status || !options.requests.empty();
+}
+
+// The options that say how a change is made mean nothing without one.
+static const char *option_without_change(const command_line &options) {
+    for (const request &R : options.requests)
+        if (writes(R)) return nullptr;
+    if (options.dry_run) return "--dry-run";
+    if (options.diff) return "--diff";
+    if (options.unchanged_status) return "--unchanged-status";
+    return nullptr;
 }
 
 static std::string unexpected(const char *argument) {
@@ -150,6 +225,9 @@ static command_line read_command_line(int argc, char **argv) {
         g_error_free(error);
     } else if (asks_for_anything(options) && rest[0] && rest[1]) {
         options.fault = unexpected(rest[1]);
+    } else if (const char *option = option_without_change(options)) {
+        /* TRANSLATORS: %s is an option such as --dry-run. */
+        options.fault = formatted(_("%s needs --set, --import or --reset"), option);
     }
     g_strfreev(rest);
     g_option_context_free(context);
@@ -203,58 +281,146 @@ static void print_setting(const char *group) {
     print(std::string(setting ? setting : "") + '\n');
 }
 
-// Whether the request names a group that the window shows and, for --set, a choice that
-// the group offers; reports what it does not find.
-static bool offered(const request &R) {
-    if (R.kind == request_kind::list || R.kind == request_kind::check) return true;
-    const char *group = R.group.c_str();
-    if (!GetGroupStruct(group)) {
-        report(_("Unknown group %s\n"), group);
-        return false;
-    }
-    if (R.kind == request_kind::get || GetGroupChoice(group, R.choice.c_str())) return true;
-    /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
-       spaces. */
-    report(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"), R.choice.c_str(), group,
-           joined(choices_by_group()[group]).c_str());
+// Whether the request names a group that the window shows; reports what it does not find.
+// `where` comes before the message: a profile's name and line.
+static bool group_offered(const char *group, const char *where = "") {
+    if (GetGroupStruct(group)) return true;
+    report("%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
     return false;
 }
 
-// The window's pick. The catalogue then holds what the file holds, for the requests that
-// follow.
-static bool set_choice(const request &R) {
-    pick_outcome outcome = PickChoice(R.group.c_str(), R.choice.c_str());
-    group *G = GetGroupStruct(R.group.c_str());
-    if (outcome.setting) {
-        StoreSetting(G, outcome.setting->c_str());
-    } else {
-        free(G->setting);
-        G->setting = nullptr;
+// Each group's choices, to look up. A profile or a reset names every group, and a walk
+// of the catalogue for each would make a large header cost its square.
+using choice_index = std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
+
+static choice_index index_choices() {
+    choice_index index;
+    for (catagory *C = &CATS; C; C = C->next)
+        if (C->name) index[C->group].insert(C->name);
+    return index;
+}
+
+// Whether the group, which the window shows, offers the choice; reports it when not.
+static bool choice_offered(const choice_index &index, const char *group, const char *choice,
+                           const char *where = "") {
+    auto found = index.find(group);
+    if (found != index.end() && found->second.count(choice)) return true;
+    /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
+       spaces. */
+    std::string message = formatted(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"),
+                                    choice, group, joined(choices_by_group()[group]).c_str());
+    report("%s%s", where, message.c_str());
+    return false;
+}
+
+// ---- the change that a run makes -------------------------------------------------------
+
+// Whether each pick from `first` on names a group that the window shows and a choice that
+// it offers; reports each that does not.
+static bool offered_from(const std::vector<wanted_pick> &picks, size_t first) {
+    if (first == picks.size()) return true;
+    choice_index index = index_choices();
+    bool all = true;
+    for (size_t i = first; i < picks.size(); ++i) {
+        const char *group = picks[i].pick.group.c_str(), *where = picks[i].where.c_str();
+        bool offered = group_offered(group, where) &&
+                       choice_offered(index, group, picks[i].pick.choice.c_str(), where);
+        all = all && offered;
     }
-    return outcome.result == pick_result::switched || outcome.result == pick_result::unchanged;
+    return all;
 }
 
-static bool shows_settings(const request &R) {
-    return R.kind == request_kind::get || R.kind == request_kind::list;
+// Every pick that the run's writing requests ask for, in order, once every group and
+// choice that the requests name has been found; the status to end with when one cannot
+// be had. Each request is judged in the order given, and the first that fails ends the
+// judging; a profile has all its lines judged first.
+static std::optional<int> wanted_picks(const std::vector<request> &requests,
+                                       std::vector<wanted_pick> &picks) {
+    for (const request &R : requests) {
+        size_t first = picks.size();
+        bool read = true;
+        if (R.kind == request_kind::get && !group_offered(R.group.c_str())) return 2;
+        if (R.kind == request_kind::set) picks.push_back({{R.group, R.choice}, ""});
+        if (R.kind == request_kind::import_profile) read = read_profile(R.group, picks);
+        if (R.kind == request_kind::reset && !read_defaults(picks)) return 1;
+        if (!offered_from(picks, first) || !read) return 2;
+    }
+    return std::nullopt;
 }
 
-// Nothing is written unless every group and choice is found; after a failed write the
-// requests stop, so that no later answer hides it.
-static int run_requests(const std::vector<request> &requests) {
+// The game file's path, for the labels of a diff: absolute, as the file is found from the
+// per-user directory, which is not where the user stands.
+static std::string labelled_path() {
+    std::string path = GameFilePath();
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+struct change_plan {
+    bool dry_run;
+    bool diff;
+};
+
+// Makes, or previews, every pick of the run as one change; the catalogue then holds what
+// the file holds, for the requests that follow. Whether the file changed (or would), or
+// none after a failure, which ends the run so that no later answer hides it.
+static std::optional<bool> make_change(const std::vector<wanted_pick> &wanted,
+                                       const change_plan &plan) {
+    std::vector<pick_request> requests;
+    for (const wanted_pick &W : wanted) requests.push_back(W.pick);
+    picks_outcome outcome = PickChoices(requests, {!plan.dry_run, plan.dry_run || plan.diff});
+    if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
+        return std::nullopt;
+    if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
+        print(unified_diff(outcome.old_text, outcome.new_text, labelled_path()));
+    if (!plan.dry_run)
+        for (size_t i = 0; i < requests.size(); ++i) {
+            group *G = GetGroupStruct(requests[i].group.c_str());
+            if (outcome.settings[i]) {
+                StoreSetting(G, outcome.settings[i]->c_str());
+            } else {
+                free(G->setting);
+                G->setting = nullptr;
+            }
+        }
+    return outcome.result == pick_result::switched;
+}
+
+// Whether the request needs no group's current choice but the ones that its picks read
+// from the file themselves.
+static bool needs_no_settings(const request &R) {
+    return R.kind == request_kind::set || R.kind == request_kind::check;
+}
+
+// Status 3 for a run that had nothing to change, when asked for it.
+static const int NOTHING_TO_CHANGE = 3;
+
+// Nothing is written unless every group and choice is found; every writing request is
+// carried out where the first of them stands, as one change.
+static int run_requests(const command_line &options) {
+    const std::vector<request> &requests = options.requests;
     LoadMainConfig();
     LoadConfig();
-    // A pick reads its own group's blocks, so picks alone spare themselves this scan of the
-    // whole file.
-    if (std::any_of(requests.begin(), requests.end(), shows_settings)) ReadCurrentChoices();
-    for (const request &R : requests)
-        if (!offered(R)) return 2;
+    // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
+    // this scan of the whole file.
+    if (!std::all_of(requests.begin(), requests.end(), needs_no_settings)) ReadCurrentChoices();
+    std::vector<wanted_pick> wanted;
+    if (std::optional<int> status = wanted_picks(requests, wanted)) return *status;
     int status = 0;
+    bool changed = false, change_made = false;
     for (const request &R : requests) {
         if (R.kind == request_kind::check && CheckGameFile() > 0) status = 1;
         if (R.kind == request_kind::list) list_groups();
         if (R.kind == request_kind::get) print_setting(R.group.c_str());
-        if (R.kind == request_kind::set && !set_choice(R)) return finish_output(1);
+        if (R.kind == request_kind::export_profile) print(profile_text());
+        if (!writes(R) || change_made) continue;
+        change_made = true;
+        std::optional<bool> made = make_change(wanted, {options.dry_run, options.diff});
+        if (!made) return finish_output(1);
+        changed = *made;
     }
+    if (status == 0 && options.unchanged_status && !changed) status = NOTHING_TO_CHANGE;
     return finish_output(status);
 }
 
@@ -275,7 +441,7 @@ static std::optional<int> run_options(int argc, char **argv) {
         return finish_output(0);
     }
     if (options.requests.empty()) return std::nullopt;
-    return run_requests(options.requests);
+    return run_requests(options);
 }
 
 void RunCommandLine(int argc, char **argv) {

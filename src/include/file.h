@@ -98,4 +98,36 @@ struct pick_refusal {
 // as PickChoice tries it, with nothing written; none when it would go through.
 std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd);
 
+// One pick of a run of picks.
+struct pick_request {
+    std::string group;
+    std::string choice;
+};
+
+// How a run of picks goes about its change.
+struct pick_plan {
+    bool write = true;       // false: a preview, which writes nothing, not even the temporary file
+    bool keep_texts = false; // keep the file's old and new texts, for a diff
+};
+
+struct picks_outcome {
+    // For a preview, `switched` says that the file would change.
+    pick_result result;
+    // Each request's group's setting afterwards, in the order of the requests; for a
+    // preview, as the file holds it now.
+    std::vector<std::optional<std::string>> settings;
+    // The file's text before and after, when kept and the file changes.
+    std::string old_text;
+    std::string new_text;
+    // What the run said about lines that it could not switch, as pick_outcome's notice.
+    std::string notice;
+};
+
+// Every pick of a run as one change: the file is read once, under one turn, and replaced
+// once, with each request's group switched as PickChoice would switch it; a group named
+// more than once ends with its last request. When any group's new text would not leave
+// its choice the group's one live choice, nothing is written. The promises of one pick
+// hold for the whole run: another program's change starts it again from what it left.
+picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan = {});
+
 #endif

@@ -236,6 +236,19 @@ std::optional<std::vector<std::string>> read_choices_of(const char *group, int f
     return choices;
 }
 
+std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_all_choices(int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) return std::nullopt;
+    std::unordered_map<std::string, std::vector<std::string>> choices;
+    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+        char *listed = strcmp(keyword, "cat") == 0 ? next_parm(rest) : nullptr;
+        if (!listed) return;
+        std::vector<std::string> &own = choices[rest];
+        for_each_word(listed, [&](char *word) { own.emplace_back(word); });
+    });
+    return choices;
+}
+
 std::string GameFilePath() {
     return origconfig ? mangle_config(CONFIG.config_file) : CONFIG.config_file;
 }

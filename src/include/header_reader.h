@@ -24,6 +24,9 @@ std::optional<std::string> read_setting(const char *group, int fd);
 // them, in order; none when it cannot be read.
 std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd);
 
+// Every group's choices, as read_choices_of gives them, from one read of the header.
+std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_all_choices(int fd);
+
 // What a scan of the header meets, with the numbers of the lines it comes from.
 struct header_listener {
     // Each directive: its keyword, and the rest of its line.

@@ -1,16 +1,18 @@
-// The pick that the window and the command line make. What the game reads decides: the
+// The pick that the window and the command line make. What the game reads decides: each
 // group's current choice is found from its live blocks, and the pick leaves the picked
-// choice the group's one live choice.
+// choice the group's one live choice, in a text that the game's XML parser still reads. A
+// run of picks, however many groups it switches, reads the file once and replaces it once.
 #include "file.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <glib/gi18n.h>
 #include <memory>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "central.h"
+#include "group_scans.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "outside_changes.h"
@@ -18,97 +20,156 @@
 #include "switcher.h"
 #include "xml_judge.h"
 
-static group_blocks group_blocks_in(const char *group, int fd) {
-    std::optional<group_blocks> blocks = read_group_blocks(group, fd);
-    if (!blocks) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    return *blocks;
-}
-
-static pass_chain repair_chain(const char *group, const char *choice,
-                               const std::vector<std::string_view> &others) {
-    return {{{2, choice, group, 0, &others}}, 1, {}, {}};
-}
-
-// The passes of a pick. A group whose blocks agree with its current choice gets the two
-// passes that switch the old choice off and the new one on, which change no more than
-// they must; any other group is repaired block by block.
-static pass_chain chain_for(const char *group, const char *choice, const group_blocks &blocks,
-                            const std::optional<std::string> &current,
-                            const std::vector<std::string_view> &others) {
-    if (!consistent_with(blocks, current)) return repair_chain(group, choice, others);
-    const char *old = current && *current != choice ? current->c_str() : nullptr;
-    if (!old) return {{{2, choice, group, 0}}, 1, {}, {}};
-    return {{{1, old, group, 0}, {2, choice, group, 0}}, 2, {}, {}};
-}
-
-static void keep_set_markers(pass_chain &chain) {
-    for (int i = 0; i < chain.count; ++i) chain.passes[i].keep_set_markers = true;
-}
-
-// A chain run again starts outside every block, whatever the file's end left it in.
-static void restart(pass_chain &chain) {
-    for (int i = 0; i < chain.count; ++i) chain.passes[i].commenting = 0;
-}
-
-// What a pick starts from: the group's blocks in the old text, and its current choice.
-struct pick_start {
+// One group of a run of picks, as the file stood when the attempt began.
+struct group_pick {
     const char *group;
     const char *choice;
     group_blocks before;
-    std::optional<std::string> set;
     std::optional<std::string> current;
-    std::vector<std::string_view> others; // the group's other choices
+    bool needed = false;                  // the file does not yet hold the choice as picked
+    std::vector<std::string_view> others; // the group's choices but the picked one
+    std::optional<group_blocks> after;    // how the new text leaves the group's blocks
 };
 
-static pick_start start_pick(const char *group, const char *choice, int fd) {
-    pick_start start{group, choice, group_blocks_in(group, fd), read_setting(group, fd), {}, {}};
-    start.current = current_choice(start.before.choices, start.before.states, start.set);
-    for (std::string_view name : start.before.choices)
-        if (name != choice) start.others.push_back(name);
-    return start;
+// Hands the file open on `fd`, from its start, to `feed` in pieces.
+template <typename Feed> static void read_whole(int fd, Feed feed) {
+    std::vector<char> buffer(64 * 1024);
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        feed(buffer.data(), n);
+    }
 }
 
-// Whether the file names the choice and its blocks agree: a pick writes nothing then.
-static bool nothing_to_do(const pick_start &start) {
-    return start.current == start.choice && consistent_with(start.before, start.current) &&
-           (!start.set || start.set == start.current);
+static std::vector<std::vector<std::string>> choices_of(const std::vector<group_pick> &picks) {
+    std::vector<std::vector<std::string>> choices;
+    for (const group_pick &pick : picks) choices.push_back(pick.before.choices);
+    return choices;
 }
 
-// A pick's new text as it is written: how the group's blocks stand in it, and whether the
-// game's parser reads it. Its verdict, once the text is whole: accepted, or why not.
+// How each group stands in the source, read once for all of them. The groups' choices come
+// from the file's own header, not the catalogue read earlier, which the file may have
+// left behind.
+static void read_before(std::vector<group_pick> &picks, int fd) {
+    auto all_choices = read_all_choices(fd);
+    if (!all_choices) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
+    std::unordered_map<std::string, std::string> settings = read_settings(fd);
+    multi_group_scan scan(choices_of(picks));
+    read_whole(fd, [&](const char *data, size_t size) { feed_groups(scan, data, size); });
+    std::vector<group_blocks> blocks = finish_groups(scan);
+    for (size_t i = 0; i < picks.size(); ++i) {
+        group_pick &pick = picks[i];
+        pick.before = std::move(blocks[i]);
+        auto found = settings.find(pick.group);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        pick.current = current_choice(pick.before.choices, pick.before.states, set);
+        pick.needed = pick.current != pick.choice || !consistent_with(pick.before, pick.current) ||
+                      (set && set != pick.current);
+        pick.others.clear();
+        for (std::string_view name : pick.before.choices)
+            if (name != pick.choice) pick.others.push_back(name);
+    }
+}
+
+// The passes of one group. A group whose blocks agree with its current choice gets the
+// two passes that switch the old choice off and the new one on, which change no more
+// than they must; any other group, or any when `repair`, is repaired block by block.
+static void add_passes(pass_chain &chain, const group_pick &pick, bool repair) {
+    if (repair || !consistent_with(pick.before, pick.current)) {
+        chain.passes.push_back({2, pick.choice, pick.group, 0, &pick.others});
+        return;
+    }
+    if (pick.current && *pick.current != pick.choice)
+        chain.passes.push_back({1, pick.current->c_str(), pick.group, 0});
+    chain.passes.push_back({2, pick.choice, pick.group, 0});
+}
+
+static pass_chain chain_for(const std::vector<group_pick> &picks, bool repair) {
+    pass_chain chain;
+    for (const group_pick &pick : picks)
+        if (pick.needed) add_passes(chain, pick, repair);
+    return chain;
+}
+
+static bool any_needed(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.needed) return true;
+    return false;
+}
+
+// Whether some group gets the two switches rather than a repair.
+static bool any_switched(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.needed && consistent_with(pick.before, pick.current)) return true;
+    return false;
+}
+
+// Reads the whole file open on `fd` into a string, for a diff.
+static std::string text_of(int fd) {
+    std::string text;
+    read_whole(fd, [&](const char *data, size_t size) { text.append(data, size); });
+    return text;
+}
+
+// A run's new text as it is written: how each group's blocks stand in it, and whether the
+// game's parser reads it. Its verdict, once the text is whole: accepted, or why not. Each
+// pick's `after` keeps how its group stands.
 struct text_watch {
-    group_scan group;
+    multi_group_scan groups;
     xml_judge_ptr judge = start_judge();
     text_check check;
-    std::optional<group_blocks> after;
     std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
-    text_watch(const pick_start &start, const std::function<bool()> &was_well_formed)
-        : group(start.before.choices) {
-        check.feed = [this](const char *data, size_t size) {
-            feed_group(group, data, size);
+    text_watch(std::vector<group_pick> &picks, const std::function<bool()> &was_well_formed,
+               std::string *new_text)
+        : groups(choices_of(picks)) {
+        check.feed = [this, new_text](const char *data, size_t size) {
+            feed_groups(groups, data, size);
             judge_feed(*judge, data, size);
+            if (new_text) new_text->append(data, size);
         };
-        check.accept = [this, &start, was_well_formed] {
-            after = finish_group(group);
+        check.accept = [this, &picks, was_well_formed] {
+            std::vector<group_blocks> after = finish_groups(groups);
             xml_verdict verdict = judge_finish(*judge);
             // A file that the game's parser already rejects is picked as it always was.
             if (!verdict.well_formed && was_well_formed()) broken = verdict;
-            return !broken && consistent_with(*after, std::string(start.choice));
+            bool accepted = !broken;
+            for (size_t i = 0; i < picks.size(); ++i) {
+                picks[i].after = std::move(after[i]);
+                accepted &= consistent_with(*picks[i].after, std::string(picks[i].choice));
+            }
+            return accepted;
         };
     }
 };
 
-// The tries of a pick, until one is not refused: its passes; then, where the new text
-// would break the file's XML, the same with set lines keeping their comment markers; then
-// a repair of every block of the group, likewise. `run` makes one chain's new text, handed
-// to the check it is given, and returns how it went; `last` is the last try's watch.
+static void keep_set_markers(pass_chain &chain) {
+    for (switch_pass &pass : chain.passes) pass.keep_set_markers = true;
+}
+
+// A chain run again starts outside every block, whatever the file's end left it in.
+static void restart(pass_chain &chain) {
+    for (switch_pass &pass : chain.passes) pass.commenting = 0;
+    chain.inside.clear();
+}
+
+// The tries of a run of picks, until one is not refused: their passes; then, where the new
+// text would break the file's XML, the same with set lines keeping their comment markers;
+// then a repair of every block of the groups, likewise. `run` makes one chain's new text,
+// handed to the check it is given, and returns how it went; `last` is the last try's watch,
+// and `last_chain` its chain.
 template <typename Run>
-static rewrite_result pick_tries(const pick_start &start,
+static rewrite_result pick_tries(std::vector<group_pick> &picks,
                                  const std::function<bool()> &was_well_formed,
-                                 std::unique_ptr<text_watch> &last, Run run) {
+                                 std::string *new_text, std::unique_ptr<text_watch> &last,
+                                 pass_chain &last_chain, Run run) {
     auto try_chain = [&](pass_chain &chain) {
-        last = std::make_unique<text_watch>(start, was_well_formed);
+        if (new_text) new_text->clear();
+        last = std::make_unique<text_watch>(picks, was_well_formed, new_text);
         restart(chain);
+        last_chain = chain;
         return run(chain, last->check);
     };
     auto keep_markers_when_broken = [&](pass_chain &chain, rewrite_result result) {
@@ -116,13 +177,12 @@ static rewrite_result pick_tries(const pick_start &start,
         keep_set_markers(chain);
         return try_chain(chain);
     };
-    pass_chain chain =
-        chain_for(start.group, start.choice, start.before, start.current, start.others);
+    pass_chain chain = chain_for(picks, false);
     rewrite_result result = keep_markers_when_broken(chain, try_chain(chain));
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
-    if (result == rewrite_result::refused && chain.passes[0].repairs == nullptr) {
-        chain = repair_chain(start.group, start.choice, start.others);
+    if (result == rewrite_result::refused && any_switched(picks)) {
+        chain = chain_for(picks, true);
         result = keep_markers_when_broken(chain, try_chain(chain));
     }
     return result;
@@ -139,6 +199,26 @@ static std::function<bool()> old_verdict(int fd) {
         }
         return **known;
     };
+}
+
+static void report_refusals(const std::vector<group_pick> &picks, const text_watch &last) {
+    for (const group_pick &pick : picks) {
+        if (last.broken && pick.needed)
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
+               a line of the game file and %4$s the XML parser's own (English) words for what
+               would break there; "setup --check" is a command, not to be translated. */
+            report(_("Unable to switch %1$s to %2$s: line %3$ld of the game file would no "
+                     "longer be XML that the game can read (%4$s). Run setup --check to find "
+                     "the fault.\n"),
+                   pick.group, pick.choice, last.broken->line, last.broken->error.c_str());
+        else if (!last.broken && pick.after &&
+                 !consistent_with(*pick.after, std::string(pick.choice)))
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
+               "setup --check" is a command, not to be translated. */
+            report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
+                     "the one live choice of the group. Run setup --check to find the fault.\n"),
+                   pick.group, pick.choice);
+    }
 }
 
 // Says, for a pick that went through, the lines of the group that no pick switches;
@@ -163,66 +243,140 @@ static std::string tell_unseen_markers(const char *group, const std::vector<long
     return notice;
 }
 
-static void tell_refusal(const char *group, const char *choice, const text_watch &last) {
-    if (last.broken)
-        /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
-           a line of the game file and %4$s the XML parser's own (English) words for what
-           would break there; "setup --check" is a command, not to be translated. */
-        return report(_("Unable to switch %1$s to %2$s: line %3$ld of the game file would no "
-                        "longer be XML that the game can read (%4$s). Run setup --check to find "
-                        "the fault.\n"),
-                      group, choice, last.broken->line, last.broken->error.c_str());
-    /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
-       "setup --check" is a command, not to be translated. */
-    report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
-             "the one live choice of the group. Run setup --check to find the fault.\n"),
-           group, choice);
+static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
+    picks_outcome outcome{result, {}, {}, {}, {}};
+    for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+// What the game reads of each group once the new text is in place. Read back rather than
+// assumed: a choice without blocks in a group without a set line is not what the file says.
+static picks_outcome switched(const std::vector<group_pick> &picks) {
+    picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    std::unordered_map<std::string, std::string> settings;
+    if (fd) settings = read_settings(fd.fd);
+    for (const group_pick &pick : picks) {
+        auto found = settings.find(pick.group);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        outcome.settings.push_back(current_choice(pick.after->choices, pick.after->states, set));
+    }
+    return outcome;
 }
 
 // One attempt, on the file as it stands; none when another program changed the file
 // before the attempt was done, so that the next one decides again from what it left.
-static std::optional<pick_outcome> pick_once(const char *group, const char *choice) {
+static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
+                                              const pick_plan &plan) {
     file_turn turn = take_turn(GameFilePath());
     game_source source = open_source(turn);
     if (!source.settled) return std::nullopt;
-    pick_start start = start_pick(group, choice, source.fd.fd);
-    if (nothing_to_do(start)) {
+    read_before(picks, source.fd.fd);
+    if (!any_needed(picks)) {
         if (!source_unchanged(source, turn)) return std::nullopt;
-        return pick_outcome{pick_result::unchanged, start.current};
+        return outcome_of(pick_result::unchanged, picks);
     }
+    std::string old_text = plan.keep_texts ? text_of(source.fd.fd) : std::string();
+    std::string new_text;
     std::unique_ptr<text_watch> last;
-    rewrite_result result = pick_tries(
-        start, old_verdict(source.fd.fd), last,
-        [&](pass_chain &chain, text_check &check) { return rewrite(turn, source, chain, &check); });
+    pass_chain last_chain;
+    rewrite_result result =
+        pick_tries(picks, old_verdict(source.fd.fd), plan.keep_texts ? &new_text : nullptr, last,
+                   last_chain, [&](pass_chain &chain, text_check &check) {
+                       if (!plan.write) return preview(turn, source, chain, check);
+                       return rewrite(turn, source, chain, &check);
+                   });
     switch (result) {
     case rewrite_result::changed:
         return std::nullopt;
     case rewrite_result::write_failed:
-        return pick_outcome{pick_result::write_failed, start.current};
+        return outcome_of(pick_result::write_failed, picks);
     case rewrite_result::refused:
-        tell_refusal(group, choice, *last);
-        return pick_outcome{pick_result::refused, start.current};
+        report_refusals(picks, *last);
+        return outcome_of(pick_result::refused, picks);
     case rewrite_result::written:
         break;
     }
-    std::string notice = tell_unseen_markers(group, start.before.unseen_markers);
-    // Read back rather than assumed: a choice without blocks in a group without a set line
-    // is not what the file says.
-    const group_blocks &after = *last->after;
-    return pick_outcome{pick_result::switched,
-                        current_choice(after.choices, after.states, read_setting(group)), notice};
+    picks_outcome outcome = plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
+    if (plan.write)
+        for (const group_pick &pick : picks) {
+            if (!pick.needed) continue;
+            std::string notice = tell_unseen_markers(pick.group, pick.before.unseen_markers);
+            if (notice.empty()) continue;
+            if (!outcome.notice.empty()) outcome.notice += '\n';
+            outcome.notice += notice;
+        }
+    outcome.old_text = std::move(old_text);
+    outcome.new_text = std::move(new_text);
+    return outcome;
+}
+
+// What the game reads of each group now, for a run that gave up on a changing file.
+static picks_outcome kept_changing(const std::vector<group_pick> &picks) {
+    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) {
+        outcome.settings.resize(picks.size());
+        return outcome;
+    }
+    std::vector<group_pick> now = picks;
+    read_before(now, fd.fd);
+    for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+// A group picked more than once ends with its last pick, as picks made one after the other
+// would leave it. The picks keep pointers into `requests`.
+static std::vector<group_pick> picks_for(const std::vector<pick_request> &requests) {
+    std::vector<group_pick> picks;
+    std::unordered_map<std::string_view, size_t> index;
+    for (const pick_request &request : requests) {
+        auto [at, added] = index.emplace(request.group, picks.size());
+        if (added)
+            picks.push_back({request.group.c_str(), request.choice.c_str(), {}, {}, false, {}, {}});
+        picks[at->second].choice = request.choice.c_str();
+    }
+    return picks;
+}
+
+picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan) {
+    std::vector<group_pick> picks = picks_for(requests);
+    picks_outcome outcome;
+    for (int attempt = 0;;) {
+        if (std::optional<picks_outcome> done = pick_once(picks, plan)) {
+            outcome = std::move(*done);
+            break;
+        }
+        if (!another_attempt(attempt)) {
+            outcome = kept_changing(picks);
+            break;
+        }
+    }
+    // Back to one setting per request, in the order asked.
+    std::unordered_map<std::string_view, std::optional<std::string>> by_group;
+    for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome.settings[i];
+    outcome.settings.clear();
+    for (const pick_request &request : requests)
+        outcome.settings.push_back(by_group[request.group]);
+    return outcome;
+}
+
+pick_outcome PickChoice(const char *group, const char *choice) {
+    picks_outcome outcome = PickChoices({{group, choice}});
+    return {outcome.result, outcome.settings[0], outcome.notice};
 }
 
 // The first block of the group in a refused new text that is not in the form the pick
 // wants: commented while it names the choice, or live while it names only others.
-static long first_block_out_of_form(const pick_start &start, int fd, pass_chain &chain) {
+static long first_block_out_of_form(const group_pick &pick, int fd, pass_chain &chain) {
     long found = 0;
     block_listener listener;
     listener.opened = [&](long line, const line_parts &opening, bool live) {
         bool picked = false, other = false;
         any_block_name(opening, [&](std::string_view name) {
-            picked |= name == start.choice;
-            for (std::string_view o : start.others) other |= name == o;
+            picked |= name == pick.choice;
+            for (std::string_view o : pick.others) other |= name == o;
             return false;
         });
         if (!found && (picked ? !live : other && live)) found = line;
@@ -239,16 +393,18 @@ static long first_block_out_of_form(const pick_start &start, int fd, pass_chain 
 }
 
 std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd) {
-    pick_start start = start_pick(group, choice, fd);
-    if (nothing_to_do(start)) return std::nullopt;
+    std::vector<pick_request> requests{{group, choice}};
+    std::vector<group_pick> picks = picks_for(requests);
+    read_before(picks, fd);
+    if (!any_needed(picks)) return std::nullopt;
     std::unique_ptr<text_watch> last;
-    pass_chain last_chain{};
-    rewrite_result result =
-        pick_tries(start, old_verdict(fd), last, [&](pass_chain &chain, text_check &check) {
-            last_chain = chain;
-            return switch_trial(chain, fd, check) ? rewrite_result::written
-                                                  : rewrite_result::refused;
-        });
+    pass_chain last_chain;
+    rewrite_result result = pick_tries(picks, old_verdict(fd), nullptr, last, last_chain,
+                                       [&](pass_chain &chain, text_check &check) {
+                                           return switch_trial(chain, fd, check)
+                                                      ? rewrite_result::written
+                                                      : rewrite_result::refused;
+                                       });
     if (result != rewrite_result::refused) return std::nullopt;
     if (last->broken)
         return pick_refusal{last->broken->line,
@@ -257,25 +413,9 @@ std::optional<pick_refusal> TryPick(const char *group, const char *choice, int f
                             formatted(_("a pick of %1$s in group %2$s is refused: it would break "
                                         "the game's XML here (%3$s)"),
                                       choice, group, last->broken->error.c_str())};
-    return pick_refusal{first_block_out_of_form(start, fd, last_chain),
+    return pick_refusal{first_block_out_of_form(picks[0], fd, last_chain),
                         /* TRANSLATORS: %1$s is a choice, %2$s its group. */
                         formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
                                     "group would not take the form the pick gives it"),
                                   choice, group)};
-}
-
-// What the game reads of the group now, for a pick that gave up on a changing file.
-static std::optional<std::string> current_choice_now(const char *group) {
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) return std::nullopt;
-    group_blocks blocks = group_blocks_in(group, fd.fd);
-    return current_choice(blocks.choices, blocks.states, read_setting(group, fd.fd));
-}
-
-pick_outcome PickChoice(const char *group, const char *choice) {
-    for (int attempt = 0;;) {
-        if (std::optional<pick_outcome> outcome = pick_once(group, choice)) return *outcome;
-        if (!another_attempt(attempt))
-            return {pick_result::kept_changing, current_choice_now(group)};
-    }
 }

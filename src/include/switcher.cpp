@@ -2,6 +2,7 @@
 // commented or live form, through the temporary file and one safe replacement.
 #include "switcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -98,12 +99,98 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
     switch_line(pass, line, out, cut);
 }
 
+// The line through the passes given, in order. Each pass but the last writes into one of
+// two buffers in turn, which the next pass reads, without its line end.
+static void switch_line_through(pass_chain &chain, const std::vector<size_t> &order,
+                                std::string_view line, std::string &out) {
+    size_t last = order.size() - 1;
+    for (size_t i = 0; i < last; ++i) {
+        std::string &between = chain.between[i % 2];
+        between.clear();
+        switch_line(chain.passes[order[i]], line, between, chain.cut);
+        between.pop_back();
+        line = between;
+    }
+    switch_line(chain.passes[order[last]], line, out, chain.cut);
+}
+
+// Up to this many passes, every line goes through them all: a pick's one or two.
+static const size_t SHORT_CHAIN = 2;
+
+static void index_passes(pass_chain &chain) {
+    for (size_t i = 0; i < chain.passes.size(); ++i) {
+        const switch_pass &pass = chain.passes[i];
+        chain.by_name[pass.name].push_back(i);
+        chain.by_group[pass.group].push_back(i);
+        if (pass.repairs)
+            for (std::string_view other : *pass.repairs) chain.by_name[other].push_back(i);
+    }
+}
+
+static void add_passes_of(pass_chain &chain,
+                          const std::unordered_map<std::string_view, std::vector<size_t>> &index,
+                          std::string_view key) {
+    auto found = index.find(key);
+    if (found != index.end())
+        chain.concerned.insert(chain.concerned.end(), found->second.begin(), found->second.end());
+}
+
+// The passes that can change the line, in chain order: a pass leaves every other line as
+// a copy less its trailing blanks, which the passes after it take as they would the line.
+// An opening line concerns the passes of the names it holds, a set line those of its
+// group, and both and an end line the passes inside a block.
+static void find_concerned(pass_chain &chain, std::string_view line) {
+    chain.concerned.clear();
+    line_parts parts = parse_line(line, chain.cut);
+    switch (parts.kind) {
+    case line_kind::plain:
+        return;
+    case line_kind::set: {
+        std::string_view rest = parts.rest;
+        add_passes_of(chain, chain.by_group, rest.substr(0, rest.find(' ')));
+        break;
+    }
+    case line_kind::opening:
+        any_block_name(parts, [&](std::string_view name) {
+            add_passes_of(chain, chain.by_name, name);
+            return false;
+        });
+        break;
+    case line_kind::end:
+        break;
+    }
+    chain.concerned.insert(chain.concerned.end(), chain.inside.begin(), chain.inside.end());
+    std::sort(chain.concerned.begin(), chain.concerned.end());
+    chain.concerned.erase(std::unique(chain.concerned.begin(), chain.concerned.end()),
+                          chain.concerned.end());
+}
+
+// The passes inside a block after the line: those that were, less those that the line
+// closed, and those that it opened.
+static void update_inside(pass_chain &chain) {
+    auto outside = [&](size_t i) { return chain.passes[i].commenting == 0; };
+    chain.inside.erase(std::remove_if(chain.inside.begin(), chain.inside.end(), outside),
+                       chain.inside.end());
+    for (size_t i : chain.concerned)
+        if (!outside(i) &&
+            std::find(chain.inside.begin(), chain.inside.end(), i) == chain.inside.end())
+            chain.inside.push_back(i);
+}
+
 static void switch_line_through(pass_chain &chain, std::string_view line, std::string &out) {
-    if (chain.count == 1) return switch_line(chain.passes[0], line, out, chain.cut);
-    chain.between.clear();
-    switch_line(chain.passes[0], line, chain.between, chain.cut);
-    chain.between.pop_back(); // its line end
-    switch_line(chain.passes[1], chain.between, out, chain.cut);
+    if (chain.passes.size() <= SHORT_CHAIN) {
+        chain.concerned.resize(chain.passes.size());
+        for (size_t i = 0; i < chain.passes.size(); ++i) chain.concerned[i] = i;
+        return switch_line_through(chain, chain.concerned, line, out);
+    }
+    if (chain.by_group.empty()) index_passes(chain);
+    find_concerned(chain, line);
+    if (chain.concerned.empty()) {
+        out.append(without_trailing_blanks(line)).append("\n");
+        return;
+    }
+    switch_line_through(chain, chain.concerned, line, out);
+    update_inside(chain);
 }
 
 // Reads and writes go in chunks of this size; a line longer than one chunk makes the
@@ -386,11 +473,19 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
     return rewrite_result::write_failed;
 }
 
+rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check &check) {
+    bool accepted = switch_trial(chain, source.fd.fd, check);
+    if (!source_unchanged(source, turn)) return rewrite_result::changed;
+    return accepted ? rewrite_result::written : rewrite_result::refused;
+}
+
 // One attempt at a pass; false when another program changed the file meanwhile.
 static bool modify_once(int setting, char *name, char *group) {
     file_turn turn = take_turn(GameFilePath());
     game_source source = open_source(turn);
-    pass_chain chain{{{setting, name, group, 0}}, 1, {}, {}};
+    pass_chain chain;
+    chain.passes.push_back({setting, name, group, 0});
     return source.settled && rewrite(turn, source, chain) != rewrite_result::changed;
 }
 

@@ -4,20 +4,31 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "file.h"
 #include "general.h"
 #include "outside_changes.h"
 #include "replace.h"
 
-// The passes that one rewrite of the file makes: one, or a pick's two. Each pass turns a
-// line into exactly one line, so a line goes through them all before the next is read,
-// and the file is read and replaced once.
+// The passes that one rewrite of the file makes: one, a pick's two, or those of every
+// group that a run of picks switches. Each pass turns a line into exactly one line, so a
+// line goes through them all before the next is read, and the file is read and replaced
+// once.
 struct pass_chain {
-    switch_pass passes[2];
-    int count;
-    std::string cut;     // where the marker helpers cut, reused for every line
-    std::string between; // a line as the first pass wrote it, for the second
+    std::vector<switch_pass> passes;
+    std::string cut;        // where the marker helpers cut, reused for every line
+    std::string between[2]; // a line as the passes before the last wrote it, in turn
+    // A long chain hands each line only to the passes that can change it, so that a run
+    // that switches every group of a large header does not cost its square: the passes
+    // of each choice name and each group, the passes inside a block that they rewrite,
+    // and those that the line at hand concerns. Filled on first use.
+    std::unordered_map<std::string_view, std::vector<size_t>> by_name;
+    std::unordered_map<std::string_view, std::vector<size_t>> by_group;
+    std::vector<size_t> inside;
+    std::vector<size_t> concerned;
 };
 
 // The game's file as one attempt of a pick or a pass reads it: one open file for the
@@ -63,6 +74,11 @@ struct text_check {
 // or `check` refuses the new text.
 rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
                        text_check *check = nullptr);
+
+// The same rewrite with its new text handed to `check` alone: nothing is written, not even
+// the temporary file. `written` then says that the text would take the game file's place.
+rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check &check);
 
 // The new text that the chain of passes would make of the file open on `fd`, read from its
 // start, handed to `check` and nothing written: whether `check` accepts it.

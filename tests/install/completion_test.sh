@@ -2,7 +2,8 @@
 # The bash completion, called as bash calls it, on a copy of the example installation whose
 # Version.txt names the copy itself: options, the groups after --get and --set, and a
 # group's choices after "--set GROUP=", with the "=" a word of its own (bash's default) or
-# not; the program is started by the path typed, so the copy's game file decides.
+# not, and files after --import; the program is started by the path typed, so the copy's
+# game file decides.
 # Usage: completion_test.sh SETUP COMPLETION EXAMPLES
 set -uo pipefail
 program=$1
@@ -35,7 +36,8 @@ expect() {
 
 cd "$copy"
 expect "--set" ./setup --s
-expect "--help --version --list --get --set --check" ./setup -
+expect "--help --version --list --get --set --export --import --reset --dry-run --diff --unchanged-status --check" ./setup -
+expect "--dry-run --diff" ./setup --set Sound=off --d
 expect "--get" ./setup --list --g
 expect "Resolution Detail Textures Sound Controls" ./setup --get ""
 expect "Sound" ./setup --get S
@@ -48,6 +50,8 @@ expect "low medium high" ./setup --get Sound --set Detail =
 expect "" ./setup --set Volume =
 expect "" ./setup --set Sound = loud
 expect "" ./setup ""
+expect "quorvane.xml" ./setup --import quor
+expect "documentation" ./setup --dry-run --import doc
 expect "Detail" "$copy/setup" --get D
 cd /
 expect "Detail" "$copy/setup" --get D

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the .deb the Debian way (scripts/lib.sh's make_deb) into OUT_DIR and lists it:
 # exactly the files that the CMake install puts under /usr and the package's own
-# copyright, changelog and lintian overrides, the package's name, version and section, the libraries it
-# depends on, and a program built with the distribution's hardening and stripped.
+# copyright, changelog and lintian overrides, the package's name, version and section, the
+# libraries it depends on, and a program built with the distribution's hardening and
+# stripped.
 # Usage: deb_test.sh EXPECTED_FILES OUT_DIR
 set -euo pipefail
 expected=$1

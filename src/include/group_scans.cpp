@@ -1,0 +1,94 @@
+#include "group_scans.h"
+
+#include <algorithm>
+
+// Counts the opening line's block for each choice it names, then for each group it names:
+// whether the block is live, and which of the group's choices it leaves out.
+static void count_opening(multi_group_scan &scan, const line_parts &opening, bool live) {
+    scan.touched.clear();
+    any_block_name(opening, [&](std::string_view name) {
+        auto found = scan.owners.find(name);
+        if (found == scan.owners.end()) return false;
+        for (auto [group, choice] : found->second) {
+            std::vector<bool> &named = scan.named[group];
+            if (named.empty()) {
+                named.assign(scan.groups[group].choices.size(), false);
+                scan.touched.push_back(group);
+            }
+            named[choice] = true;
+            scan.states[group][choice].count(live);
+        }
+        return false;
+    });
+    scan.owning.insert(scan.owning.end(), scan.touched.begin(), scan.touched.end());
+    for (size_t group : scan.touched) {
+        group_blocks &blocks = scan.groups[group];
+        std::vector<bool> &named = scan.named[group];
+        blocks.any_live |= live;
+        for (size_t i = 0; i < named.size(); ++i) {
+            if (live && !named[i]) blocks.in_every_live[i] = false;
+            if (!live && named[i]) blocks.in_a_commented[i] = true;
+        }
+        named.clear();
+    }
+}
+
+// A line that would be a marker line of a group's blocks but for the blanks before its
+// "#": an end line after a block of the group, or after what looks like one, is the
+// group's, and an opening line is the groups' whose choices it names.
+static void note_lookalike(multi_group_scan &scan, long line, const line_parts &as_marker) {
+    std::vector<size_t> mine;
+    if (as_marker.kind == line_kind::end) {
+        mine = scan.owning;
+    } else {
+        any_block_name(as_marker, [&](std::string_view name) {
+            auto found = scan.owners.find(name);
+            if (found != scan.owners.end())
+                for (auto [group, choice] : found->second) mine.push_back(group);
+            return false;
+        });
+    }
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    for (size_t group : mine) scan.groups[group].unseen_markers.push_back(line);
+    scan.owning.clear();
+    if (as_marker.kind != line_kind::end) scan.owning = mine;
+}
+
+multi_group_scan::multi_group_scan(const std::vector<std::vector<std::string>> &choices)
+    : named(choices.size()), scan(listener) {
+    for (const std::vector<std::string> &own : choices) {
+        groups.push_back({own,
+                          {},
+                          false,
+                          std::vector<bool>(own.size(), true),
+                          std::vector<bool>(own.size(), false),
+                          {}});
+        states.emplace_back(own.size());
+    }
+    // The names point into `groups`, which keeps its size from here on.
+    for (size_t group = 0; group < groups.size(); ++group)
+        for (size_t choice = 0; choice < groups[group].choices.size(); ++choice)
+            owners[groups[group].choices[choice]].push_back({group, choice});
+    listener.opened = [this](long, const line_parts &opening, bool live) {
+        count_opening(*this, opening, live);
+    };
+    listener.ended = [this](long, bool) { owning.clear(); };
+    listener.lookalike = [this](long line, const line_parts &as_marker) {
+        note_lookalike(*this, line, as_marker);
+    };
+}
+
+void feed_groups(multi_group_scan &scan, const char *data, size_t size) {
+    feed_blocks(scan.scan, data, size);
+}
+
+std::vector<group_blocks> finish_groups(multi_group_scan &scan) {
+    finish_blocks(scan.scan);
+    for (size_t group = 0; group < scan.groups.size(); ++group)
+        for (size_t choice = 0; choice < scan.states[group].size(); ++choice)
+            if (scan.states[group][choice].any)
+                scan.groups[group].states[scan.groups[group].choices[choice]] =
+                    scan.states[group][choice];
+    return scan.groups;
+}

@@ -1,0 +1,38 @@
+// How the blocks of many groups stand, from one scan of a text: a run of picks reads the
+// game file once, and watches its new text once, however many groups it switches.
+#ifndef SETUP_GROUP_SCANS_H
+#define SETUP_GROUP_SCANS_H
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "live_blocks.h"
+
+// For each group, from its choices in list order, what read_group_blocks tells of it, the
+// lines that no pick switches included.
+struct multi_group_scan {
+    std::vector<group_blocks> groups;
+    std::vector<std::vector<choice_blocks>> states;
+    // Each choice name, with the groups that have it and its place among their choices.
+    std::unordered_map<std::string_view, std::vector<std::pair<size_t, size_t>>> owners;
+    // The choices of each group that the opening line being scanned names, and the groups
+    // that it names, so that only they are looked at.
+    std::vector<std::vector<bool>> named;
+    std::vector<size_t> touched;
+    // The groups within a block that names one of their choices, or what looks like one.
+    std::vector<size_t> owning;
+    block_listener listener;
+    block_scan scan;
+    explicit multi_group_scan(const std::vector<std::vector<std::string>> &choices);
+    multi_group_scan(const multi_group_scan &) = delete;
+    multi_group_scan &operator=(const multi_group_scan &) = delete;
+};
+
+void feed_groups(multi_group_scan &scan, const char *data, size_t size);
+// Each group's blocks, in the order the groups were given.
+std::vector<group_blocks> finish_groups(multi_group_scan &scan);
+
+#endif
