@@ -91,22 +91,12 @@ FileStamp StampOf(const std::string &path) {
     return {st.st_ino, st.st_mtim};
 }
 
-// An installation directory holding a copy of the program and its window module, and a
-// "Version.txt" that points at a working directory holding a copy of the example's
-// settings and game file.
-// A copy, not a link: the build tree may lie where only its owner may go, and some cases
-// run the program as another user.
-class CommandLineTest : public ::testing::Test {
+// An installation whose working directory holds a copy of the example's settings and game
+// file.
+class CommandLineTest : public InstalledProgramTest {
   protected:
     void SetUp() override {
-        chmod(root.path().c_str(), 0755);
-        mkdir(install.c_str(), 0755);
-        mkdir(work.c_str(), 0755);
-        write_file(program, read_file(SETUP_BINARY));
-        chmod(program.c_str(), 0755);
-        write_file(install + "/setup-window.so", read_file(WINDOW_MODULE));
-        write_file(install + "/Version.txt", work + "\n");
-        write_file(work + "/setup.config", read_file(EXAMPLES "/setup.config"));
+        Install(SETUP_BINARY, read_file(EXAMPLES "/setup.config"));
         write_file(game, original);
     }
     ProgramResult Run(const Args &args, bool unprivileged = false,
@@ -114,11 +104,6 @@ class CommandLineTest : public ::testing::Test {
         return run_program(program, program, root.path(), args, unprivileged, "", stdin_path);
     }
 
-    TempDir root;
-    std::string install = root / "install";
-    std::string program = install + "/setup";
-    std::string work = root / "work";
-    std::string game = work + "/quorvane.xml";
     const std::string original = read_file(EXAMPLES "/quorvane.xml");
 };
 

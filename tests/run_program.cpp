@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,4 +74,17 @@ ProgramResult run_program(const std::string &binary, const std::string &argv0,
     }
     fclose(out);
     return result;
+}
+
+void InstalledProgramTest::Install(const std::string &binary, const std::string &settings) {
+    chmod(root.path().c_str(), 0755);
+    mkdir(install.c_str(), 0755);
+    mkdir(work.c_str(), 0755);
+    write_file(program, read_file(binary));
+    chmod(program.c_str(), 0755);
+    // The window's module, which a copy finds beside itself.
+    std::string module = binary.substr(0, binary.rfind('/') + 1) + "setup-window.so";
+    write_file(install + "/setup-window.so", read_file(module));
+    write_file(install + "/Version.txt", work + "\n");
+    write_file(work + "/setup.config", settings);
 }

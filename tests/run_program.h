@@ -2,8 +2,11 @@
 #ifndef SETUP_RUN_PROGRAM_H
 #define SETUP_RUN_PROGRAM_H
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 struct ProgramResult {
     int status; // exit status, or 128 + signal number
@@ -20,5 +23,23 @@ ProgramResult run_program(const std::string &binary, const std::string &argv0,
                           const std::string &cwd, const std::vector<std::string> &args = {},
                           bool unprivileged = false, const std::string &stdout_path = "",
                           const std::string &stdin_path = "");
+
+// An installation of the program of its own: an installation directory holding a copy of
+// the program and of the window's module beside it, and a "Version.txt" that points at a
+// working directory beside it. A copy, not
+// a link: the build tree may lie where only its owner may go, and some cases run the
+// program as another user.
+class InstalledProgramTest : public ::testing::Test {
+  protected:
+    // Copies `binary` and the window's module beside it in, with `settings` as the working
+    // directory's "setup.config".
+    void Install(const std::string &binary, const std::string &settings);
+
+    TempDir root;
+    std::string install = root / "install";
+    std::string program = install + "/setup";
+    std::string work = root / "work";
+    std::string game = work + "/quorvane.xml";
+};
 
 #endif

@@ -4,6 +4,7 @@ FILE:LINE: of --check) stays as it is, and the C locale keeps every byte English
 Usage: translations_test.py SETUP LOCALEDIR"""
 
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
@@ -16,27 +17,7 @@ SETTINGS = b"program_name Quorvane\nconfig_file game.conf\ntemp_file game.temp\n
 
 # Video has both of its choices live, which --check reports; Sound is sound. The root
 # element makes the rest well-formed XML, which --check would report otherwise.
-GAME = b"""<config><!--
-#groups Video Sound
-#cat Video low high
-#cat Sound off on
-#set Video low
-#set Sound on
-#endheader -->
-<!-- #low -->
-<detail>1</detail>
-<!-- #end -->
-<!-- #high -->
-<detail>3</detail>
-<!-- #end -->
-<!-- #off
-<sound>no</sound>
-#end -->
-<!-- #on -->
-<sound>yes</sound>
-<!-- #end -->
-</config>
-"""
+GAME = (pathlib.Path(__file__).resolve().parent / "fixtures" / "both_live.xml").read_bytes()
 
 GERMAN = {"LANG": "C.UTF-8", "LANGUAGE": "de"}
 # gettext takes no language from LANGUAGE while the locale is plain C.

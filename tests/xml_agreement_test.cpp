@@ -4,8 +4,6 @@
 // declaration in the way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <map>
 #include <optional>
 #include <random>
@@ -19,6 +17,7 @@
 #include "general.h"
 #include "header_reader.h"
 #include "live_blocks.h"
+#include "parser_reading.h"
 #include "test_support.h"
 
 namespace {
@@ -121,21 +120,10 @@ GeneratedFile Generate(std::mt19937 &random) {
 
 // The lines of the <v/> elements that the parser reads; none when it rejects the text.
 std::optional<std::set<long>> ElementLines(const std::string &text) {
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "game.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return std::nullopt;
     std::set<long> lines;
-    std::vector<xmlNodePtr> todo{xmlDocGetRootElement(doc)};
-    while (!todo.empty()) {
-        xmlNodePtr node = todo.back();
-        todo.pop_back();
-        for (; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE) continue;
-            if (xmlStrEqual(node->name, BAD_CAST "v")) lines.insert(xmlGetLineNo(node));
-            todo.push_back(node->children);
-        }
-    }
-    xmlFreeDoc(doc);
+    if (!ForEachParsedElement(text, "v",
+                              [&](xmlNodePtr node) { lines.insert(xmlGetLineNo(node)); }))
+        return std::nullopt;
     return lines;
 }
 

@@ -2,12 +2,11 @@
 // misreads, through the real program, each with --get, --list, --check and a pick, and
 // what the game's XML parser reads afterwards.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "parser_reading.h"
 #include "run_program.h"
 #include "test_support.h"
 
@@ -18,48 +17,22 @@ using Args = std::vector<std::string>;
 // The text of the <s> elements that the parser reads, in order, each followed by a blank;
 // "(rejected)" when it rejects the file.
 std::string ParserReads(const std::string &text) {
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "game.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return "(rejected)";
     std::string read;
-    std::vector<xmlNodePtr> todo{xmlDocGetRootElement(doc)};
-    while (!todo.empty()) {
-        xmlNodePtr node = todo.back();
-        todo.pop_back();
-        for (; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE) continue;
-            if (xmlStrEqual(node->name, BAD_CAST "s")) {
-                xmlChar *content = xmlNodeGetContent(node);
-                read += reinterpret_cast<const char *>(content) + std::string(" ");
-                xmlFree(content);
-            }
-            todo.push_back(node->children);
-        }
-    }
-    xmlFreeDoc(doc);
-    return read;
+    bool accepted = ForEachParsedElement(text, "s", [&](xmlNodePtr node) {
+        xmlChar *content = xmlNodeGetContent(node);
+        read += reinterpret_cast<const char *>(content) + std::string(" ");
+        xmlFree(content);
+    });
+    return accepted ? read : "(rejected)";
 }
 
-class XmlShapesTest : public ::testing::Test {
+class XmlShapesTest : public InstalledProgramTest {
   protected:
     void SetUp() override {
-        chmod(root.path().c_str(), 0755);
-        mkdir(install.c_str(), 0755);
-        mkdir(work.c_str(), 0755);
-        write_file(program, read_file(SETUP_BINARY));
-        chmod(program.c_str(), 0755);
-        write_file(install + "/Version.txt", work + "\n");
-        write_file(work + "/setup.config", "config_file quorvane.xml\n"
-                                           "temp_file quorvane.xml.temp\nprogram_name Q\n"
-                                           "columns 3\n");
+        Install(SETUP_BINARY, "config_file quorvane.xml\ntemp_file quorvane.xml.temp\n"
+                              "program_name Q\ncolumns 3\n");
     }
     ProgramResult Run(const Args &args) { return run_program(program, program, root.path(), args); }
-
-    TempDir root;
-    std::string install = root / "install";
-    std::string program = install + "/setup";
-    std::string work = root / "work";
-    std::string game = work + "/quorvane.xml";
 };
 
 const std::string HEADER = "<!--\n#groups Detail\n#cat Detail low high\n#set Detail low\n"

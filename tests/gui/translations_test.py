@@ -4,6 +4,7 @@ mirrored as the toolkit does by itself; in the C locale, English.
 Usage: translations_test.py PATH_TO_SETUP LOCALEDIR"""
 
 import os
+import pathlib
 import sys
 import unittest
 
@@ -15,26 +16,8 @@ DISPLAY = None
 SETTINGS = b"program_name Quorvane\nconfig_file game.conf\ntemp_file game.temp\ncolumns 2\n"
 
 # Video has both of its choices live: the game reads them at once, which the window says.
-GAME = b"""<!--
-#groups Video Sound
-#cat Video low high
-#cat Sound off on
-#set Video low
-#set Sound on
-#endheader -->
-<!-- #low -->
-<detail>1</detail>
-<!-- #end -->
-<!-- #high -->
-<detail>3</detail>
-<!-- #end -->
-<!-- #off
-<sound>no</sound>
-#end -->
-<!-- #on -->
-<sound>yes</sound>
-<!-- #end -->
-"""
+FIXTURES = pathlib.Path(__file__).resolve().parent.parent / "fixtures"
+GAME = (FIXTURES / "both_live.xml").read_bytes()
 
 ENGLISH = {
     "title": "Program Configuration - Quorvane - Version 0.4.0",
