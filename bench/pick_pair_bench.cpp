@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 const int GROUPS = 8, CHOICES = 4, ELEMENTS = 6;
@@ -61,12 +63,6 @@ std::string SedScript(const std::string &from, const std::string &to) {
            to + "$/<!-- #" + to + " -->/\ns/^#end -->$/<!-- #end -->/\n}\n";
 }
 
-void WriteText(const std::string &path, const std::string &text) {
-    FILE *fp = fopen(path.c_str(), "w");
-    if (!fp || fputs(text.c_str(), fp) < 0 || fclose(fp) != 0)
-        throw std::runtime_error("cannot write " + path);
-}
-
 // Runs a program with `argv`, output thrown away; false unless it ends with status 0.
 bool Run(const std::string &binary, const std::vector<std::string> &argv) {
     pid_t pid = fork();
@@ -84,29 +80,11 @@ bool Run(const std::string &binary, const std::vector<std::string> &argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-template <typename Work> double Seconds(Work work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void BM_SetPairAgainstSed(benchmark::State &state) {
-    const char *base = getenv("TMPDIR");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/pick-pair-XXXXXX";
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    // The program finds its files through the Version.txt beside the name it is started by.
-    const std::string install = dir + "/install", work = dir + "/work";
-    mkdir(install.c_str(), 0755);
-    mkdir(work.c_str(), 0755);
-    WriteText(install + "/Version.txt", work + "\n");
-    WriteText(work + "/setup.config", "program_name Q\nconfig_file game.xml\n"
-                                      "temp_file game.xml.temp\ncolumns 3\n");
+    const Installation installation = MakeInstallation(
+        "pick-pair", "program_name Q\nconfig_file game.xml\ntemp_file game.xml.temp\ncolumns 3\n");
+    const std::string &dir = installation.dir, &install = installation.install,
+                      &work = installation.work;
     Generate(work + "/game.xml", state.range(0));
     Generate(dir + "/sed.xml", state.range(0));
     WriteText(dir + "/on.sed", SedScript(Choice(0, 0), Choice(0, 1)));

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_support.h"
 #include "central.h"
 #include "file.h"
 #include "general.h"
@@ -96,18 +97,6 @@ void Baseline() {
 void Pass(int iteration) {
     static char name[] = "A", group[] = "Detail";
     Modconfig(iteration % 2 ? 2 : 1, name, group);
-}
-
-template <typename Work> double Seconds(Work work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 long ResidentKiB() {

@@ -20,15 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 const int GROUPS = 8, CHOICES = 4, COLUMNS = 3;
-
-void WriteText(const std::string &path, const std::string &text) {
-    FILE *fp = fopen(path.c_str(), "w");
-    if (!fp || fputs(text.c_str(), fp) < 0 || fclose(fp) != 0)
-        throw std::runtime_error("cannot write " + path);
-}
 
 // A game file as games ship them: the header, and one small block per choice.
 std::string GameFile() {
@@ -120,29 +116,18 @@ double FirstFrame(Screen &screen, const std::vector<std::string> &argv, const st
     return seconds;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void BM_WindowStartAgainstBare(benchmark::State &state) {
     Screen screen;
     if (!screen.display) {
         state.SkipWithError("no display with the damage extension: run under xvfb-run -a");
         return;
     }
-    const char *base = getenv("TMPDIR");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/window-start-XXXXXX";
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    // The program finds its files through the Version.txt beside the name it is started by.
-    const std::string install = dir + "/install", work = dir + "/work";
-    mkdir(install.c_str(), 0755);
-    mkdir(work.c_str(), 0755);
-    WriteText(install + "/Version.txt", work + "\n");
-    WriteText(work + "/setup.config", "program_name Q\nconfig_file game.xml\n"
-                                      "temp_file game.xml.temp\ncolumns " +
-                                          std::to_string(COLUMNS) + "\n");
+    const Installation installation =
+        MakeInstallation("window-start", "program_name Q\nconfig_file game.xml\n"
+                                         "temp_file game.xml.temp\ncolumns " +
+                                             std::to_string(COLUMNS) + "\n");
+    const std::string &dir = installation.dir, &install = installation.install,
+                      &work = installation.work;
     WriteText(work + "/game.xml", GameFile());
     if (symlink(SETUP_BINARY, (install + "/setup").c_str()) != 0)
         throw std::runtime_error("cannot link the program into " + install);

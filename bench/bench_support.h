@@ -1,0 +1,52 @@
+// What the benchmarks that start the real program share: timing, the median of a run, and
+// an installation of the program in a throwaway directory.
+#ifndef SETUP_BENCH_SUPPORT_H
+#define SETUP_BENCH_SUPPORT_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+template <typename Work> double Seconds(Work work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+inline void WriteText(const std::string &path, const std::string &text) {
+    FILE *fp = fopen(path.c_str(), "w");
+    if (!fp || fputs(text.c_str(), fp) < 0 || fclose(fp) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// A fresh directory under $TMPDIR (or /tmp) holding an installation directory and a working
+// directory with `settings` as its "setup.config". The program finds its files through the
+// Version.txt beside the name it is started by.
+struct Installation {
+    std::string dir, install, work;
+};
+
+inline Installation MakeInstallation(const char *name, const std::string &settings) {
+    const char *base = getenv("TMPDIR");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    Installation made{dir, dir + "/install", dir + "/work"};
+    mkdir(made.install.c_str(), 0755);
+    mkdir(made.work.c_str(), 0755);
+    WriteText(made.install + "/Version.txt", made.work + "\n");
+    WriteText(made.work + "/setup.config", settings);
+    return made;
+}
+
+#endif
