@@ -16,6 +16,7 @@
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "outside_changes.h"
+#include "piece_reader.h"
 #include "report.h"
 #include "switcher.h"
 #include "xml_judge.h"
@@ -115,22 +116,25 @@ static std::string text_of(int fd) {
 }
 
 // A run's new text as it is written: how each group's blocks stand in it, and whether the
-// game's parser reads it. Its verdict, once the text is whole: accepted, or why not. Each
-// pick's `after` keeps how its group stands.
+// game's parser reads it, both found on a thread beside the writer. Its verdict, once the
+// text is whole: accepted, or why not. Each pick's `after` keeps how its group stands.
 struct text_watch {
     multi_group_scan groups;
     xml_judge_ptr judge = start_judge();
     text_check check;
     std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
+    piece_reader_ptr reader;           // last, so that it stops first
     text_watch(std::vector<group_pick> &picks, const std::function<bool()> &was_well_formed,
                std::string *new_text)
         : groups(choices_of(picks)) {
-        check.feed = [this, new_text](const char *data, size_t size) {
+        reader = start_reader([this, new_text](const char *data, size_t size) {
             feed_groups(groups, data, size);
             judge_feed(*judge, data, size);
             if (new_text) new_text->append(data, size);
-        };
+        });
+        check.feed = [this](const char *data, size_t size) { reader_feed(*reader, data, size); };
         check.accept = [this, &picks, was_well_formed] {
+            reader_finish(*reader);
             std::vector<group_blocks> after = finish_groups(groups);
             xml_verdict verdict = judge_finish(*judge);
             // A file that the game's parser already rejects is picked as it always was.
