@@ -6,7 +6,7 @@
 #include "startup_dialog_gtk.h"
 #include "window_module.h"
 
-extern "C" __attribute__((visibility("default"))) const window_calls *
+extern "C" __attribute__((visibility("default"))) const void *
 setup_window_calls(const char *program_version) {
     static const window_calls calls = {TakeToolkitOptions, ShowStartupFailuresInDialog,
                                        InitGraphics, WarnAboutBrokenGroups, ShowMain};

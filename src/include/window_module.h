@@ -18,13 +18,10 @@ struct window_calls {
 };
 
 // The name of the function that the module exports: it takes the program's version and
-// gives the module's calls, or null when the module was built for another version.
+// gives the module's window_calls, or null when the module was built for another version.
 #define SETUP_WINDOW_ENTRY "setup_window_calls"
-using window_entry = const window_calls *(*)(const char *program_version);
 
-// The window module's calls, loaded on first use from beside the program, else from the
-// program's private directory of an installation; the program ends with a fatal error
-// when there is none or it cannot be loaded.
+// The window module's calls, loaded on first use (see private_modules.h).
 const window_calls &WindowCalls();
 
 #endif
