@@ -12,13 +12,32 @@ static GdkMonitor *monitor_of(GtkWidget *window) {
     return monitor;
 }
 
-GdkRectangle RoomFor(GtkWidget *window) {
+static GdkRectangle read_room(GtkWidget *window) {
     GdkRectangle area = {0, 0, G_MAXINT / 2, G_MAXINT / 2};
     GdkMonitor *monitor = monitor_of(window);
     if (!monitor) return area;
     gdk_monitor_get_workarea(monitor, &area);
     area.height = MAX(area.height - FRAME_ALLOWANCE, 1);
     return area;
+}
+
+// Each reading of the room asks the window system several questions and waits for the
+// answers, while the window's start asks for the room three times: the room is read once
+// per turn of the main loop, and forgotten before the next turn's work.
+static bool ROOM_KNOWN = false;
+static GdkRectangle ROOM;
+
+static gboolean forget_room(gpointer) {
+    ROOM_KNOWN = false;
+    return G_SOURCE_REMOVE;
+}
+
+GdkRectangle RoomFor(GtkWidget *window) {
+    if (ROOM_KNOWN) return ROOM;
+    ROOM = read_room(window);
+    ROOM_KNOWN = true;
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, forget_room, nullptr, nullptr);
+    return ROOM;
 }
 
 void SetDefaultSizeWithin(GtkWidget *window, int width, int height) {

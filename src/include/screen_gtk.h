@@ -7,7 +7,8 @@
 
 // The work area (the monitor less its panels) of the monitor that shows `window`, or of the
 // primary monitor before the window has one, less room for the frame and title bar that a
-// window manager adds. In the toolkit's units, which GDK_SCALE multiplies.
+// window manager adds. In the toolkit's units, which GDK_SCALE multiplies. Read once per
+// turn of the main loop: the window's start, before the loop turns, reads it once.
 GdkRectangle RoomFor(GtkWidget *window);
 
 // Sets the window's first size to `width` by `height`, each cut to the room there is.
