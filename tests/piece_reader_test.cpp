@@ -1,6 +1,7 @@
 // The reader beside a writer: every byte, in order, once; short texts read without a
 // thread; a writer never left waiting on a reader that has stopped.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -43,9 +44,12 @@ TEST(PieceReader, ReadsEveryByteInOrderWhateverThePieces) {
         }
 }
 
+// A long text is read beside the writer only where a second processor can run the reader.
 TEST(PieceReader, ReadsAShortTextOnTheWritersThreadAndALongOneBeside) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     EXPECT_FALSE(Read(Text(60000), 4096).second);
-    EXPECT_TRUE(Read(Text(1 << 20), 4096).second);
+    EXPECT_EQ(Read(Text(1 << 20), 4096).second, CPU_COUNT(&allowed) > 1);
 }
 
 TEST(PieceReader, StopsWhenTheWriterGivesUpHalfWay) {

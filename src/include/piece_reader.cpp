@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -54,9 +55,21 @@ static void hand_over(piece_reader &reader) {
     reader.changed.notify_all();
 }
 
-// Starts the reading thread with the first piece; where the system has no thread to give,
-// the writer reads the text itself, more slowly but as well.
+// Whether the program may run on more than one processor: on one, a thread beside the
+// writer would only take turns with it.
+static bool has_processors_to_spare() {
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+}
+
+// Starts the reading thread with the first piece; where the system has no processor or
+// thread to give, the writer reads the text itself, more slowly but as well.
 static bool start_reading(piece_reader &reader) {
+    static const bool worth_a_thread = has_processors_to_spare();
+    if (!worth_a_thread) {
+        reader.alone = true;
+        return false;
+    }
     try {
         reader.reading = std::thread(read_pieces, std::ref(reader));
         return true;
