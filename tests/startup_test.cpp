@@ -79,8 +79,8 @@ TEST_F(StartupTest, WithoutADisplayTheToolkitEndsTheProgramAfterTheSettings) {
 }
 
 // The dynamic loader names every library it loads on standard error while LD_DEBUG=libs.
-bool loads_the_toolkit(const ProgramResult &result) {
-    return result.stderr_text.find("libgtk-3.so") != std::string::npos;
+bool loads(const ProgramResult &result, const char *library) {
+    return result.stderr_text.find(library) != std::string::npos;
 }
 
 std::string joined(const std::vector<std::string> &args) {
@@ -89,26 +89,27 @@ std::string joined(const std::vector<std::string> &args) {
     return text;
 }
 
-TEST_F(StartupTest, OnlyTheWindowLoadsTheToolkit) {
+TEST_F(StartupTest, EachRunLoadsOnlyTheToolkitOrParserThatItNeeds) {
     write_file(work + "/setup.config", "program_name P\nconfig_file game.conf\ntemp_file t\n");
     write_file(work + "/game.conf",
                "#groups Sound\n#cat Sound off on\n#set Sound off\n#endheader\n");
     struct Case {
         std::vector<std::string> args;
-        bool toolkit;
+        bool toolkit, parser;
     };
     // The last case opens the window, which finds no display: the check can see the toolkit.
-    const Case cases[] = {{{"--list"}, false},
-                          {{"--get", "Sound"}, false},
-                          {{"--set", "Sound=on"}, false},
-                          {{"--check"}, false},
-                          {{"--help"}, false},
-                          {{"--version"}, false},
-                          {{}, true}};
+    const Case cases[] = {{{"--list"}, false, false},
+                          {{"--get", "Sound"}, false, false},
+                          {{"--set", "Sound=on"}, false, true},
+                          {{"--check"}, false, true},
+                          {{"--help"}, false, false},
+                          {{"--version"}, false, false},
+                          {{}, true, false}};
     setenv("LD_DEBUG", "libs", 1);
     for (const Case &c : cases) {
         ProgramResult result = run_program(SETUP_BINARY, install + "/setup", root.path(), c.args);
-        EXPECT_EQ(loads_the_toolkit(result), c.toolkit) << "setup" << joined(c.args);
+        EXPECT_EQ(loads(result, "libgtk-3.so"), c.toolkit) << "setup" << joined(c.args);
+        EXPECT_EQ(loads(result, "libxml2.so"), c.parser) << "setup" << joined(c.args);
     }
     unsetenv("LD_DEBUG");
 }

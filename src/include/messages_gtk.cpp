@@ -15,8 +15,10 @@
 static GtkWidget *WINDOW;
 static GtkWidget *AREA; // the message area: a box of bars, empty when all is well
 // The message area scrolls in a pane of its own when the screen has no room for all of it;
-// the pane is hidden while the area is empty.
+// the pane is hidden while the area is empty. Both are made with the first message, in
+// the box that the window keeps for them: most starts have none to show.
 static GtkWidget *PANE;
+static GtkWidget *PANE_BOX;
 static bool ENDING = false;
 // Called once a message has come or gone, when the window may need another size.
 static void (*CHANGED)();
@@ -78,10 +80,24 @@ static void name_close_button(GtkWidget *widget, gpointer) {
         gtk_container_forall(GTK_CONTAINER(widget), name_close_button, nullptr);
 }
 
+static void make_pane() {
+    PANE = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(PANE), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(PANE), TRUE);
+    // The close buttons take the focus, not the area around them.
+    gtk_widget_set_can_focus(PANE, FALSE);
+    AREA = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(PANE), AREA);
+    gtk_widget_show(AREA);
+    gtk_box_pack_start(GTK_BOX(PANE_BOX), PANE, FALSE, FALSE, 0);
+}
+
 // A bar that the user can close, of the given kind, in the message area. Errors come
 // first, as they are about what the user just did; the theme may paint both kinds alike,
 // so an icon tells them apart.
 static void open_bar(message_bar &slot, GtkMessageType type) {
+    if (!PANE) make_pane();
     GtkWidget *bar = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), type);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
@@ -167,27 +183,19 @@ static void on_message(const char *text, bool fatal, const char *advice) {
 void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)()) {
     WINDOW = window;
     CHANGED = changed;
-    PANE = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(PANE), GTK_POLICY_NEVER,
-                                   GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(PANE), TRUE);
-    // The close buttons take the focus, not the area around them.
-    gtk_widget_set_can_focus(PANE, FALSE);
-    AREA = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(PANE), AREA);
-    gtk_widget_show(AREA);
-    gtk_box_pack_start(GTK_BOX(area), PANE, FALSE, FALSE, 0);
+    PANE_BOX = area;
     set_message_sink(on_message);
 }
 
 int MessagesHeight(int width) {
-    if (!gtk_widget_get_visible(PANE)) return 0;
+    if (!PANE || !gtk_widget_get_visible(PANE)) return 0;
     int least = 0;
     gtk_widget_get_preferred_height_for_width(PANE, width, &least, nullptr);
     return least;
 }
 
 void FitMessages(int width, int room) {
+    if (!PANE) return;
     room = MAX(room, 0);
     int whole = 0, ignored = 0;
     gtk_widget_get_preferred_height_for_width(AREA, width, &ignored, &whole);
