@@ -18,9 +18,9 @@ RUN_PACKAGES=(less)
 BUILD_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev patch
     ansible-core libx11-dev libxdamage-dev)
 
-# What making the .deb needs: Debian's package build and its helpers (dpkg-shlibdeps
-# finds the package's dependencies; it runs file).
-DEB_PACKAGES=(dpkg-dev debhelper file)
+# What making the .deb needs: Debian's package build, which insists on build-essential,
+# and its helpers (dpkg-shlibdeps finds the package's dependencies; it runs file).
+DEB_PACKAGES=(build-essential dpkg-dev debhelper file)
 
 # What the installation tests need on top: the validators of the desktop entry and the
 # AppStream metainfo, Debian's checker of packages, and gio, which launches the installed
@@ -40,6 +40,17 @@ DISK_PACKAGES=(ntfs-3g exfat-fuse exfatprogs fusefat dosfstools bindfs fuse2fs e
 
 # What scripts/fuzz needs on top: clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# What the tests in another language need: the locale data from which a locale is made.
+LOCALE_PACKAGES=(locales)
+
+# Makes the locale $1 (de_DE.UTF-8, say) where the system lacks it, as root or through sudo.
+make_locale() {
+    locale -a 2>/dev/null | grep -qix "$(sed 's/UTF-8$/utf8/' <<<"$1")" && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" localedef -i "${1%%.*}" -f "${1#*.}" "$1"
+}
 
 # Installs those of the named Debian packages that are missing, as root or through sudo,
 # with apt's own progress: a first run downloads for a minute or more.

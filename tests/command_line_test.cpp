@@ -811,15 +811,19 @@ TEST_F(CommandLineTest, KillDuringARunLeavesTheOldOrTheNewText) {
     clock_gettime(CLOCK_MONOTONIC, &end);
     const std::string new_text = read_file(game);
     ASSERT_NE(new_text, old_text);
-    // Kills spread over the time that a whole run takes here, and on to three times that,
-    // so that a run slowed by a busy machine still gets to its end.
+    // Kills spread over the time that a whole run takes here, and on to three times that.
+    // Where a busy machine slowed every run past its kill, the kills go on, each waiting
+    // twice as long as the last, until one comes after a run's end.
     long run_us = (end.tv_sec - start.tv_sec) * 1000000 + (end.tv_nsec - start.tv_nsec) / 1000;
     const int rounds = 16;
     int old_seen = 0, new_seen = 0;
-    for (int round = 0; round < rounds; ++round) {
+    long delay_us = 0;
+    for (int round = 0; round < rounds || new_seen == 0; ++round) {
+        delay_us = round < rounds ? run_us * round / 5 : 2 * delay_us;
+        ASSERT_LT(delay_us, 120L * 1000000) << "no run got to its end";
         write_file(game, old_text);
         pid_t pid = StartQuietly(program, root.path(), args);
-        usleep(run_us * round / 5);
+        usleep(delay_us);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         std::string text = read_file(game);

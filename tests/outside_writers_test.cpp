@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -55,6 +56,23 @@ class OutsideWritersTest : public SwitcherFaultTest {
     pid_t StartPicking(int *stderr_read) {
         return StartDriver(driver, Args("picks", "B,A", "G"), {}, stderr_read);
     }
+    // Watches the file after save number `save` until a pick has made it that save with
+    // B current; what is wrong with it on the way, or that no pick came before a deadline
+    // that only a hung picker reaches, is the answer.
+    std::string AwaitPickAfterSave(int save) {
+        const std::string picked = Saved(save, "B"), saved = Saved(save, "A");
+        const time_t deadline = time(nullptr) + 120;
+        for (;;) {
+            std::string text = read_file(target);
+            if (text == picked) return "";
+            if (text != saved)
+                return "after save " + std::to_string(save) + ": a file of " +
+                       std::to_string(text.size()) + " bytes that is neither choice whole";
+            if (time(nullptr) > deadline)
+                return "after save " + std::to_string(save) + ": no pick came";
+            Pause(1);
+        }
+    }
     // Ends it with SIGTERM, which a pick holds off until the file is whole.
     ProgramResult StopPicking(pid_t pid, int stderr_read) {
         kill(pid, SIGTERM);
@@ -75,24 +93,16 @@ TEST_F(OutsideWritersTest, SavesRacingPicksAreNeitherLostNorGarbled) {
         int stderr_read;
         pid_t picker = StartPicking(&stderr_read);
         // Each save names its number; a pick keeps that line, so the file must name the
-        // last save, with one choice or the other whole, until the next save.
-        int picked = 0;
+        // last save, with one choice or the other whole, until the next save. After each
+        // save the picks go on, until one of them has picked B on top of it.
         std::string failure;
         for (int save = 1; save <= SAVES && failure.empty(); ++save) {
             writer.save(target, Saved(save, "A"));
-            Pause(15 + save % 4 * 10);
-            std::string text = read_file(target);
-            if (text == Saved(save, "B"))
-                ++picked;
-            else if (text != Saved(save, "A"))
-                failure = "after save " + std::to_string(save) + ": a file of " +
-                          std::to_string(text.size()) + " bytes that is neither choice whole";
+            failure = AwaitPickAfterSave(save);
         }
         ProgramResult result = StopPicking(picker, stderr_read);
         EXPECT_EQ(failure, "") << result.stderr_text;
         EXPECT_EQ(result.status, 128 + SIGTERM) << result.stderr_text;
-        // The picks went on between the saves.
-        EXPECT_GT(picked, 5);
         std::string text = read_file(target);
         EXPECT_TRUE(text == Saved(SAVES, "A") || text == Saved(SAVES, "B"));
         EXPECT_EQ(DirectoryEntries(work), std::vector<std::string>{"game.conf"});

@@ -31,6 +31,10 @@ static void start_child(const std::string &binary, const std::string &cwd,
     alarm(60);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // English whatever the tester's language, so that the system's error texts in the
+    // program's messages compare with those the tests compute.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LANGUAGE");
     std::vector<char *> argv;
     for (std::string &arg : argv_strings) argv.push_back(arg.data());
     argv.push_back(nullptr);

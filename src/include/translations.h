@@ -2,8 +2,9 @@
 #ifndef SETUP_TRANSLATIONS_H
 #define SETUP_TRANSLATIONS_H
 
-// Takes the user's locale from the environment and binds the text domain to the installed
-// catalogs, or to those in $SETUP_LOCALEDIR when it is set (the build tree's, for tests).
+// Takes the user's locale from the environment and binds the text domain to the catalogs of
+// the copy of the program that runs (see translations.cpp), or to those in $SETUP_LOCALEDIR
+// when it is set.
 // Called first thing: every text the program writes goes through the catalogs after.
 void UseTranslations();
 

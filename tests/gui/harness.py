@@ -215,8 +215,15 @@ def directory_files(directory):
     return files
 
 
+# The program and the toolkit speak English whatever the tester's language, so that the
+# texts they make (the system's error texts among them) compare with the tests' own; a
+# test of the translations names its language in `extra_env`.
+ENGLISH = {"LC_ALL": "C.UTF-8", "LANGUAGE": ""}
+
+
 def environment_for_program(path, extra_env=None):
-    env = dict(os.environ, PATH=path, GDK_BACKEND="x11", **(extra_env or {}))
+    env = dict(os.environ, PATH=path, GDK_BACKEND="x11", **ENGLISH)
+    env.update(extra_env or {})
     env.pop("WAYLAND_DISPLAY", None)
     # In the sanitizer build: GTK and the libraries under it keep much of what they
     # allocate until the process ends, by design, so the leak check would only report

@@ -52,17 +52,24 @@ class WindowIconTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.prefix)
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
                        stdout=subprocess.DEVNULL)
-        self.data_dirs = os.environ.get("XDG_DATA_DIRS")
-        self.addCleanup(self.restore_data_dirs)
+        saved = {name: os.environ.get(name) for name in ("XDG_DATA_DIRS", "XDG_DATA_HOME")}
+        self.addCleanup(self.restore_environment, saved)
 
-    def restore_data_dirs(self):
-        if self.data_dirs is None:
-            os.environ.pop("XDG_DATA_DIRS", None)
-        else:
-            os.environ["XDG_DATA_DIRS"] = self.data_dirs
+    @staticmethod
+    def restore_environment(saved):
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
 
     def icons_of_window(self, data_dirs):
+        # The user's own data directory stays out of the way: an installation under
+        # ~/.local would give the window its icon.
+        empty = tempfile.mkdtemp(prefix="setup-data-home-")
+        self.addCleanup(shutil.rmtree, empty)
         os.environ["XDG_DATA_DIRS"] = data_dirs
+        os.environ["XDG_DATA_HOME"] = empty
         installation = harness.Installation(
             os.path.join(self.prefix, "bin", "setup"),
             {"setup.config": SETTINGS, "game.conf": GAME})
@@ -82,7 +89,11 @@ class WindowIconTest(unittest.TestCase):
                                "the %dx%d icon is not the program's" % (width, height))
 
     def test_without_the_icon_installed_the_window_has_none(self):
-        self.assertEqual(self.icons_of_window("/usr/share"), [])
+        # Not /usr/share: the package may be installed on this machine. An empty data
+        # directory holds no icon of the program's, whatever is installed.
+        nowhere = tempfile.mkdtemp(prefix="setup-no-data-")
+        self.addCleanup(shutil.rmtree, nowhere)
+        self.assertEqual(self.icons_of_window(nowhere), [])
 
 
 if __name__ == "__main__":

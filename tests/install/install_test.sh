@@ -11,6 +11,9 @@ app=org.quorvane.setup
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 failures=0
+# The installed program speaks English here, whatever the tester's language; the German
+# check below names its language.
+export LC_ALL=C.UTF-8 LANGUAGE=
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
@@ -62,11 +65,16 @@ for png in "$prefix"/share/icons/hicolor/*x*/apps/$app.png; do
         fail "$png is not a ${size} PNG: $(file -b "$png")"
 done
 
-# The translations land where the program looks for them, and the desktop entry and the
-# metainfo carry theirs.
-said=$(LANG=C.UTF-8 LANGUAGE=de SETUP_LOCALEDIR="$prefix/share/locale" "$prefix/bin/setup" --help | head -n 1)
-[ "$said" = "Aufruf: setup [--list] [--get GRUPPE] [--set GRUPPE=VARIANTE] [--check]..." ] ||
-    fail "the installed German catalog gives the usage line '$said'"
+# The translations land where the installed program finds them by itself, also when it is
+# started through a link in another directory, and the desktop entry and the metainfo carry
+# theirs.
+ln -s "$prefix/bin/setup" "$prefix/linked-setup"
+for program in "$prefix/bin/setup" "$prefix/linked-setup"; do
+    said=$(cd / && LANGUAGE=de "$program" --help | head -n 1)
+    [ "$said" = "Aufruf: setup [--list] [--get GRUPPE] [--set GRUPPE=VARIANTE] [--check]..." ] ||
+        fail "$program in German gives the usage line '$said'"
+done
+rm "$prefix/linked-setup"
 grep -qxF 'Comment[de]=Anzeige-, Ton- und Steuerungseinstellungen des Spiels wählen' "$desktop" ||
     fail "the desktop entry has no German comment"
 grep -qF '<summary xml:lang="de">Anzeige-, Ton- und Steuerungseinstellungen des Spiels wählen</summary>' \
