@@ -21,8 +21,11 @@
 
 #include "bench_support.h"
 #include "central.h"
-#include "file.h"
 #include "general.h"
+#include "header_reader.h"
+#include "pick.h"
+#include "settings.h"
+#include "switcher.h"
 
 namespace {
 

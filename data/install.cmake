@@ -45,16 +45,17 @@ add_dependencies(setup setup_icons)
 # text has no room for. The fixed date keeps the page the same from build to build, and the
 # C locale keeps it English whatever the builder's language.
 set(MAN_PAGE ${DATA_BINARY}/setup.1)
-add_custom_command(TARGET setup POST_BUILD
+add_custom_command(OUTPUT ${MAN_PAGE}.gz
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RELEASE_EPOCH} LC_ALL=C LANGUAGE=
             ${HELP2MAN} --no-info --section=1 "--name=configure the Quorvane game's settings"
             --include=${DATA_SOURCE}/setup.h2m
             --output=${MAN_PAGE} $<TARGET_FILE:setup>
     COMMAND ${GZIP} -9nf ${MAN_PAGE}
+    DEPENDS setup ${DATA_SOURCE}/setup.h2m
     VERBATIM)
+add_custom_target(setup_manual ALL DEPENDS ${MAN_PAGE}.gz)
 
 install(TARGETS setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS setupwindow setupjudge LIBRARY DESTINATION ${SETUP_MODULE_DIR})
 install(FILES ${DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DATA_SOURCE}/${APP_ID}.svg

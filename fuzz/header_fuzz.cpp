@@ -4,9 +4,10 @@
 #include <unordered_map>
 
 #include "central.h"
-#include "file.h"
 #include "fuzz_support.h"
 #include "general.h"
+#include "header_reader.h"
+#include "settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     enter_private_dir();
@@ -26,11 +27,10 @@ template <typename Record, typename Check> static void check_list(Record *head, 
 }
 
 static void check_choices() {
-    std::unordered_map<std::string_view, catagory *> first;
-    check_list(&CATS, [&](catagory &record) {
+    std::unordered_map<std::string_view, choice_record *> first;
+    check_list(&CATS, [&](choice_record &record) {
         if (!record.name) {
-            require(!record.group && !record.info && !record.button,
-                    "the trailing choice record is all null");
+            require(!record.group && !record.info, "the trailing choice record is all null");
             return;
         }
         require(record.group != nullptr, "every choice has a group");

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "central.h"
-#include "file.h"
 #include "fuzz_support.h"
+#include "settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     enter_private_dir();

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "central.h"
-#include "file.h"
 #include "fuzz_support.h"
 #include "general.h"
+#include "header_reader.h"
 #include "live_blocks.h"
+#include "pick.h"
+#include "switcher.h"
 #include "xml_judge.h"
 #include "xml_scan.h"
 

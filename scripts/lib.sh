@@ -92,7 +92,7 @@ build_release() {
     cmake -S "$top" -B "$RELEASE_DIR" -DCMAKE_BUILD_TYPE=Release -DSETUP_TESTS=OFF \
         -DSETUP_BENCHMARKS=OFF >/dev/null
     echo "== Building the program"
-    cmake --build "$RELEASE_DIR" -j "$(nproc)" --target setup
+    cmake --build "$RELEASE_DIR" -j "$(nproc)"
 }
 
 # Builds the .deb the Debian way (debian/, dpkg-buildpackage) into directory $1, from a

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "central.h"
-#include "file.h"
 #include "general.h"
+#include "header_reader.h"
+#include "settings.h"
 #include "test_support.h"
 
 class CatalogueTest : public ::testing::Test {

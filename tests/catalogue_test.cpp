@@ -47,11 +47,11 @@ TEST_F(CatalogueTest, DeclaredGroupWithoutSetHasNoSetting) {
 
 TEST_F(CatalogueTest, FirstRecordOfANameWinsAcrossGroups) {
     Load("#groups A B\n#cat A x y\n#cat B x z\n#desc x first\n");
-    catagory *first = GetCatStruct("x");
+    choice_record *first = GetCatStruct("x");
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first->group, "A");
     EXPECT_STREQ(first->info, "first");
-    catagory *b_x = CATS.next->next; // A's x, A's y, then B's x
+    choice_record *b_x = CATS.next->next; // A's x, A's y, then B's x
     EXPECT_STREQ(b_x->name, "x");
     EXPECT_STREQ(b_x->group, "B");
     EXPECT_EQ(b_x->info, nullptr);
@@ -71,7 +71,7 @@ TEST_F(CatalogueTest, LookupsNeverReturnTheTrailingRecord) {
     group *empty_group = GetGroupStruct("");
     ASSERT_NE(empty_group, nullptr);
     EXPECT_NE(empty_group->name, nullptr);
-    catagory *empty_choice = GetCatStruct("");
+    choice_record *empty_choice = GetCatStruct("");
     ASSERT_NE(empty_choice, nullptr);
     EXPECT_NE(empty_choice->name, nullptr);
     EXPECT_EQ(GetCatStruct("y"), nullptr);

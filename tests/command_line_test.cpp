@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "central.h"
-#include "file.h"
 #include "general.h"
+#include "header_reader.h"
 #include "large_game_file.h"
 #include "live_blocks.h"
+#include "pick.h"
 #include "run_program.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace {

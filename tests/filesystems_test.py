@@ -197,8 +197,6 @@ class Installation:
         self.program = os.path.join(self.root, "setup")
         shutil.copy(program, self.program)
         os.chmod(self.program, 0o755)
-        # The XML parser's module, which a copy finds beside itself.
-        shutil.copy(os.path.join(os.path.dirname(program), "setup-judge.so"), self.root)
         write(os.path.join(self.root, "Version.txt"), (games + "\n").encode())
         write(os.path.join(self.root, "setup.config"), (SETTINGS % (GAME, temp_file)).encode())
         self.temp = os.path.join(games, temp_file)

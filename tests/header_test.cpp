@@ -27,7 +27,7 @@ std::vector<GroupRow> groups() {
 
 std::vector<ChoiceRow> choices() {
     std::vector<ChoiceRow> rows;
-    for (catagory *record = &CATS; record->name; record = record->next)
+    for (choice_record *record = &CATS; record->name; record = record->next)
         rows.push_back({record->group, record->name, record->info});
     return rows;
 }

@@ -5,8 +5,9 @@
 
 #include "catalogue_fixture.h"
 #include "central.h"
-#include "file.h"
 #include "general.h"
+#include "settings.h"
+#include "switcher.h"
 #include "test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "catalogue_fixture.h"
 #include "central.h"
-#include "file.h"
 #include "general.h"
 #include "large_game_file.h"
+#include "switcher.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ TEST_F(CatalogueTest, LargeHeadersLoadAndSwitchAChoice) {
 
         // The pick as the menu makes it: from the group's first choice to its second.
         group *record = GetGroupStruct(group_name(last_group).c_str());
-        catagory *current = GetCatStruct(GetSetting(record->name));
-        catagory *picked = GetCatStruct(choice_name(last_group * 10 + 1).c_str());
+        choice_record *current = GetCatStruct(GetSetting(record->name));
+        choice_record *picked = GetCatStruct(choice_name(last_group * 10 + 1).c_str());
         ASSERT_EQ(current, GetCatStruct(choice_name(last_group * 10).c_str()));
         StoreSetting(record, picked->name);
         DisableSetting(current->name, record->name);
@@ -46,7 +46,7 @@ TEST_F(CatalogueTest, LookupsSeeRecordsAppendedAfterAnEarlierLookup) {
     Load("#groups g\n#cat g a\n");
     ASSERT_EQ(GetCatStruct("b"), nullptr);
     ASSERT_EQ(GetGroupStruct("h"), nullptr);
-    catagory *a = GetCatStruct("a");
+    choice_record *a = GetCatStruct("a");
     group *g = GetGroupStruct("g");
     Load("#groups h g\n#cat h b a\n");
     ASSERT_NE(GetCatStruct("b"), nullptr);

@@ -86,10 +86,6 @@ void InstalledProgramTest::Install(const std::string &binary, const std::string 
     mkdir(work.c_str(), 0755);
     write_file(program, read_file(binary));
     chmod(program.c_str(), 0755);
-    // The program's modules, which a copy finds beside itself.
-    for (const char *module : {"setup-window.so", "setup-judge.so"})
-        write_file(install + "/" + module,
-                   read_file(binary.substr(0, binary.rfind('/') + 1) + module));
     write_file(install + "/Version.txt", work + "\n");
     write_file(work + "/setup.config", settings);
 }

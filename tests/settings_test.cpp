@@ -3,7 +3,7 @@
 #include <string>
 
 #include "central.h"
-#include "file.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace {

@@ -78,73 +78,29 @@ TEST_F(StartupTest, WithoutADisplayTheToolkitEndsTheProgramAfterTheSettings) {
     EXPECT_EQ(result.status, 1);
 }
 
-// The dynamic loader names every library it loads on standard error while LD_DEBUG=libs.
-bool loads(const ProgramResult &result, const char *library) {
-    return result.stderr_text.find(library) != std::string::npos;
-}
-
-std::string joined(const std::vector<std::string> &args) {
-    std::string text;
-    for (const std::string &arg : args) text += " " + arg;
-    return text;
-}
-
-TEST_F(StartupTest, EachRunLoadsOnlyTheToolkitOrParserThatItNeeds) {
-    write_file(work + "/setup.config", "program_name P\nconfig_file game.conf\ntemp_file t\n");
-    write_file(work + "/game.conf",
-               "#groups Sound\n#cat Sound off on\n#set Sound off\n#endheader\n");
-    struct Case {
-        std::vector<std::string> args;
-        bool toolkit, parser;
-    };
-    // The last case opens the window, which finds no display: the check can see the toolkit.
-    const Case cases[] = {{{"--list"}, false, false},
-                          {{"--get", "Sound"}, false, false},
-                          {{"--set", "Sound=on"}, false, true},
-                          {{"--check"}, false, true},
-                          {{"--help"}, false, false},
-                          {{"--version"}, false, false},
-                          {{}, true, false}};
-    setenv("LD_DEBUG", "libs", 1);
-    for (const Case &c : cases) {
-        ProgramResult result = run_program(SETUP_BINARY, install + "/setup", root.path(), c.args);
-        EXPECT_EQ(loads(result, "libgtk-3.so"), c.toolkit) << "setup" << joined(c.args);
-        EXPECT_EQ(loads(result, "libxml2.so"), c.parser) << "setup" << joined(c.args);
-    }
-    unsetenv("LD_DEBUG");
-}
-
-TEST_F(StartupTest, ACopyOfTheProgramTakesTheWindowModuleBesideItOrSaysWhyNot) {
-    if (access(WINDOW_MODULE_INSTALLED, F_OK) == 0)
-        GTEST_SKIP() << "the installed module " WINDOW_MODULE_INSTALLED " would be found";
-    std::string copy = install + "/setup";
+// A game's installer puts a copy of the program beside the game: that one file, with
+// nothing of the program's installed anywhere else, lists, picks, checks and gets as far as
+// opening its window.
+TEST_F(StartupTest, ACopyOfTheProgramAloneDoesEverything) {
+    const std::string copy = install + "/setup";
     unlink(copy.c_str());
     write_file(copy, read_file(SETUP_BINARY));
     chmod(copy.c_str(), 0755);
-    ProgramResult result = run_program(copy, copy, root.path());
-    EXPECT_EQ(result.stderr_text, "The window's module is in none of these places:\n  " + install +
-                                      "/setup-window.so\n  " + install +
-                                      "/" WINDOW_MODULE_FROM_PROGRAM "\n  " WINDOW_MODULE_INSTALLED
-                                      "\n");
-    EXPECT_EQ(result.status, 255);
-    // The command line needs no module.
-    EXPECT_EQ(run_program(copy, copy, root.path(), {"--version"}).status, 0);
-
-    // A module beside the copy is the one it takes, whatever it is.
-    const std::string module = install + "/setup-window.so";
-    write_file(module, "not a module\n");
-    result = run_program(copy, copy, root.path());
-    EXPECT_THAT(result.stderr_text,
-                ::testing::StartsWith("Unable to load the window's module " + module + ": "));
-    EXPECT_EQ(result.status, 255);
-    write_file(module, read_file(OTHER_VERSION_MODULE));
-    result = run_program(copy, copy, root.path());
-    EXPECT_EQ(result.stderr_text,
-              "The window's module " + module + " is not the one of setup 0.4.0\n");
-    EXPECT_EQ(result.status, 255);
-    write_file(module, read_file(WINDOW_MODULE));
-    EXPECT_EQ(run_program(copy, copy, root.path()).stderr_text,
-              "Unable to read from setup.config\n");
+    write_file(work + "/setup.config", "program_name P\nconfig_file game.conf\ntemp_file t\n");
+    write_file(work + "/game.conf", "<!--\n#groups Sound\n#cat Sound off on\n#set Sound off\n"
+                                    "#endheader\n-->\n<game>\n<!-- #off -->\n<a/>\n"
+                                    "<!-- #end -->\n<!-- #on\n<b/>\n#end -->\n</game>\n");
+    auto run_copy = [&](const std::vector<std::string> &args) {
+        return run_program(copy, copy, root.path(), args);
+    };
+    EXPECT_EQ(run_copy({"--set", "Sound=on"}).status, 0);
+    ProgramResult listed = run_copy({"--list"});
+    EXPECT_EQ(listed.status, 0) << listed.stderr_text;
+    EXPECT_EQ(listed.stdout_text, "Sound\ton\toff on\n");
+    ProgramResult checked = run_copy({"--check"});
+    EXPECT_EQ(checked.status, 0) << checked.stdout_text;
+    // Without a display, what stops the window is the toolkit, after the game file's header.
+    EXPECT_THAT(run_copy({}).stderr_text, ::testing::HasSubstr("cannot open display"));
 }
 
 // Each location's settings file names itself through an unknown line, which the

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "central.h"
-#include "file.h"
 #include "general.h"
+#include "header_reader.h"
+#include "pick.h"
+#include "settings.h"
+#include "switcher.h"
 
 static std::vector<std::string> split_at_commas(const std::string &list) {
     std::vector<std::string> names;

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "central.h"
-#include "file.h"
 #include "general.h"
+#include "header_reader.h"
 #include "large_game_file.h"
+#include "pick.h"
+#include "settings.h"
+#include "switcher.h"
 #include "test_support.h"
 
 namespace {

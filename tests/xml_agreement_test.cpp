@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "central.h"
-#include "file.h"
 #include "general.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "parser_reading.h"
+#include "pick.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace {

@@ -12,9 +12,12 @@
 
 #include "central.h"
 #include "display_gtk.h"
-#include "file.h"
 #include "general.h"
+#include "header_reader.h"
 #include "large_game_file.h"
+#include "pick.h"
+#include "settings.h"
+#include "switcher.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ void PanelLookups(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     LoadConfig();
     for (auto _ : state) {
-        for (catagory *choice = &CATS; choice->name; choice = choice->next)
+        for (choice_record *choice = &CATS; choice->name; choice = choice->next)
             benchmark::DoNotOptimize(GetInfo(choice->name));
         for (group *record = &GROUPS; record->name; record = record->next)
             benchmark::DoNotOptimize(GetCatStruct(GetSetting(record->name)));
@@ -110,9 +113,9 @@ void Pick(benchmark::State &state) {
     std::string picks[] = {choice_name(last_group * 10 + 1), choice_name(last_group * 10)};
     int turn = 0;
     for (auto _ : state) {
-        catagory *picked = GetCatStruct(picks[turn].c_str());
+        choice_record *picked = GetCatStruct(picks[turn].c_str());
         group *record = GetGroupStruct(in_group.c_str());
-        catagory *current = GetCatStruct(GetSetting(record->name));
+        choice_record *current = GetCatStruct(GetSetting(record->name));
         std::string old = current->name;
         StoreSetting(record, picked->name);
         DisableSetting(old.data(), record->name);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the .deb the Debian way (scripts/lib.sh's make_deb) into OUT_DIR and lists it:
 # exactly the files that the CMake install puts under /usr and the package's own
-# copyright, changelog and lintian overrides, the package's name, version and section, the
+# copyright and changelog, the package's name, version and section, the
 # libraries it depends on, and a program built with the distribution's hardening and
 # stripped.
 # Usage: deb_test.sh EXPECTED_FILES OUT_DIR
@@ -23,8 +23,7 @@ echo "Built $deb:"
 dpkg-deb -c "$deb"
 
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | LC_ALL=C sort)
-diff <({ cat "$expected"; printf '%s\n' share/doc/setup/changelog.gz share/doc/setup/copyright \
-    share/lintian/overrides/setup; } |
+diff <({ cat "$expected"; printf '%s\n' share/doc/setup/changelog.gz share/doc/setup/copyright; } |
     LC_ALL=C sort) <(echo "$listed") || fail "the package's files differ (< expected, > packed)"
 
 field() { dpkg-deb -f "$deb" "$1"; }

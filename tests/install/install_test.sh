@@ -26,9 +26,8 @@ diff <(LC_ALL=C sort "$expected") <(echo "$installed") || fail "installed files 
 
 version=$("$prefix/bin/setup" --version) || fail "the installed program does not run"
 
-# The installed program finds its window module also through a link in another directory,
-# as beside a game: without a display and without settings, what stops it is the missing
-# setup.config, which is read after the module is loaded.
+# The installed program also works through a link in another directory, as beside a game:
+# without a display and without settings, what stops it is the missing setup.config.
 game=$prefix/game
 mkdir "$game" "$game/work"
 ln -s "$prefix/bin/setup" "$game/setup"

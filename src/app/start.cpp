@@ -1,0 +1,27 @@
+// The start sequence, once main has settled the directories: the command line, or the
+// settings, the window, the game file's header and the panel, in that order.
+#include "start.h"
+
+#include "command_line.h"
+#include "display_gtk.h"
+#include "header_reader.h"
+#include "live_blocks.h"
+#include "messages_gtk.h"
+#include "settings.h"
+#include "startup_dialog_gtk.h"
+
+void Start(int *argc, char ***argv) {
+    // Options of the program's own end the process here, without a window.
+    RunCommandLine(*argc, *argv);
+    TakeToolkitOptions(argc, argv);
+    RefuseUnknownOptions(*argc, *argv);
+    // The settings come first so that their reports need no display; the window is up
+    // before the game's file is read, so its reports come after the window exists. An
+    // error that ends the program before then gets a dialog where a display opens.
+    ShowStartupFailuresInDialog();
+    LoadMainConfig();
+    InitGraphics(argc, argv);
+    LoadConfig();
+    WarnAboutBrokenGroups(ReadCurrentChoices());
+    ShowMain();
+}

@@ -1,0 +1,459 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <glib.h>
+#include <glib/gi18n.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "central.h"
+#include "file_check.h"
+#include "header_reader.h"
+#include "live_blocks.h"
+#include "pick.h"
+#include "profiles.h"
+#include "report.h"
+#include "settings.h"
+#include "unified_diff.h"
+
+// What --help prints: the usage line, which a usage fault repeats, and the rest.
+static const char USAGE_LINE[] =
+    /* TRANSLATORS: the option names (--list, --get, --set, --check) stay as they are; GROUP
+       and CHOICE may be translated, alike here and in the help text. */
+    N_("Usage: setup [--list] [--get GROUP] [--set GROUP=CHOICE] [--check]...\n");
+static const char HELP_BODY[] =
+    /* TRANSLATORS: the option names stay as they are; keep the descriptions in their
+       column, and lines within 80 columns. */
+    N_("Without options, setup opens its window. With these, it needs no display:\n"
+       "  -h, --help            show this text\n"
+       "      --version         show the version\n"
+       "      --list            one line per group: its name, a tab, its current choice,\n"
+       "                        a tab, and its choices separated by spaces\n"
+       "      --get GROUP       the group's current choice (an empty line if it has none)\n"
+       "      --set GROUP=CHOICE\n"
+       "                        switch the group to the choice, as picking it in the\n"
+       "                        window does\n"
+       "      --export          one GROUP=CHOICE line per group that has a current choice,\n"
+       "                        in the header's order: a profile for --import\n"
+       "      --import FILE     switch the groups as the GROUP=CHOICE lines of FILE say\n"
+       "                        (- for standard input); blank lines and lines that start\n"
+       "                        with # are skipped\n"
+       "      --reset           switch every group to the choice that the installation's\n"
+       "                        own copy of the game's file gives it\n"
+       "      --dry-run         write nothing, and print what the run would change as a\n"
+       "                        unified diff of the game's file\n"
+       "      --diff            print what the run changes as a unified diff\n"
+       "      --unchanged-status\n"
+       "                        end with status 3 when the run had nothing to change\n"
+       "      --check           one line per fault of the game's file, for its author:\n"
+       "                        FILE:LINE: message, in file order; writes nothing\n"
+       "Options may be repeated and are carried out in the order given, after every group\n"
+       "and choice they name has been found in the game's file. The --set, --import and\n"
+       "--reset of a run make one change, where the first of them stands: the game's file\n"
+       "is rewritten once, or not at all.\n"
+       "Exit status: 0 done, 1 the game's file or the output could not be written or\n"
+       "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
+       "file does not offer, 3 nothing to change (with --unchanged-status), 255 a fatal\n"
+       "error.\n");
+
+static const char VERSION_TEXT[] = "setup " SETUP_VERSION "\n";
+
+// ---- reading the options ---------------------------------------------------------------
+
+enum class request_kind { list, get, set, check, export_profile, import_profile, reset };
+
+struct request {
+    request_kind kind;
+    std::string group; // for --import, the profile's path
+    std::string choice;
+};
+
+static bool writes(const request &R) {
+    return R.kind == request_kind::set || R.kind == request_kind::import_profile ||
+           R.kind == request_kind::reset;
+}
+
+// What the arguments ask for; the requests in the order given.
+struct command_line {
+    bool help = false;
+    bool version = false;
+    bool dry_run = false;
+    bool diff = false;
+    bool unchanged_status = false;
+    std::vector<request> requests;
+    std::string fault; // names what is wrong with the arguments; empty when nothing is
+};
+
+static command_line &options_of(gpointer data) { return *static_cast<command_line *>(data); }
+
+static gboolean on_help(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).help = true;
+    return TRUE;
+}
+
+static gboolean on_version(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).version = true;
+    return TRUE;
+}
+
+static gboolean on_list(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::list, "", ""});
+    return TRUE;
+}
+
+static gboolean on_check(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::check, "", ""});
+    return TRUE;
+}
+
+static gboolean on_dry_run(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).dry_run = true;
+    return TRUE;
+}
+
+static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).diff = true;
+    return TRUE;
+}
+
+static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).unchanged_status = true;
+    return TRUE;
+}
+
+static gboolean on_export(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::export_profile, "", ""});
+    return TRUE;
+}
+
+static gboolean on_import(const gchar *, const gchar *value, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::import_profile, value, ""});
+    return TRUE;
+}
+
+static gboolean on_reset(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::reset, "", ""});
+    return TRUE;
+}
+
+static gboolean on_get(const gchar *, const gchar *value, gpointer data, GError **) {
+    options_of(data).requests.push_back({request_kind::get, value, ""});
+    return TRUE;
+}
+
+// Choice names may hold "=" and group names seldom do, so the first "=" splits.
+static gboolean on_set(const gchar *, const gchar *value, gpointer data, GError **error) {
+    const char *equals = strchr(value, '=');
+    if (!equals) {
+        g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
+                    _("--set takes GROUP=CHOICE, not %s"), value);
+        return FALSE;
+    }
+    options_of(data).requests.push_back(
+        {request_kind::set, std::string(value, equals), std::string(equals + 1)});
+    return TRUE;
+}
+
+// Each option is handed to its callback as it comes, which keeps the options' order. Names
+// in the game's file are bytes in no particular encoding: the filename flag hands them over
+// unconverted.
+static GOptionEntry in_order(const char *name, char letter, GOptionArgFunc handler,
+                             const char *argument) {
+    int flags = argument ? G_OPTION_FLAG_FILENAME : G_OPTION_FLAG_NO_ARG;
+    return {name,    letter,  flags, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(handler),
+            nullptr, argument};
+}
+
+static const GOptionEntry ENTRIES[] = {
+    in_order("help", 'h', on_help, nullptr),
+    in_order("version", 0, on_version, nullptr),
+    in_order("list", 0, on_list, nullptr),
+    in_order("get", 0, on_get, "GROUP"),
+    in_order("set", 0, on_set, "GROUP=CHOICE"),
+    in_order("export", 0, on_export, nullptr),
+    in_order("import", 0, on_import, "FILE"),
+    in_order("reset", 0, on_reset, nullptr),
+    in_order("dry-run", 0, on_dry_run, nullptr),
+    in_order("diff", 0, on_diff, nullptr),
+    in_order("unchanged-status", 0, on_unchanged_status, nullptr),
+    in_order("check", 0, on_check, nullptr),
+    {},
+};
+
+static bool asks_for_anything(const command_line &options) {
+    return options.help || options.version || options.dry_run || options.diff ||
+           options.unchanged_status || !options.requests.empty();
+}
+
+// The options that say how a change is made mean nothing without one.
+static const char *option_without_change(const command_line &options) {
+    for (const request &R : options.requests)
+        if (writes(R)) return nullptr;
+    if (options.dry_run) return "--dry-run";
+    if (options.diff) return "--diff";
+    if (options.unchanged_status) return "--unchanged-status";
+    return nullptr;
+}
+
+static std::string unexpected(const char *argument) {
+    return formatted(argument[0] == '-' ? _("Unknown option %s") : _("Unexpected argument %s"),
+                     argument);
+}
+
+// Reads a copy of the arguments: the toolkit's own options (such as --display) are passed
+// over here and stay, with everything else, in the arguments that the toolkit reads.
+static command_line read_command_line(int argc, char **argv) {
+    command_line options;
+    GOptionContext *context = g_option_context_new(nullptr);
+    GOptionGroup *group = g_option_group_new("setup", "", "", &options, nullptr);
+    g_option_group_add_entries(group, ENTRIES);
+    g_option_context_set_main_group(context, group);
+    g_option_context_set_help_enabled(context, FALSE);
+    g_option_context_set_ignore_unknown_options(context, TRUE);
+
+    gchar **rest = g_new0(gchar *, argc + 1);
+    for (int i = 0; i < argc; ++i) rest[i] = g_strdup(argv[i]);
+    GError *error = nullptr;
+    if (!g_option_context_parse_strv(context, &rest, &error)) {
+        options.fault = error->message;
+        g_error_free(error);
+    } else if (asks_for_anything(options) && rest[0] && rest[1]) {
+        options.fault = unexpected(rest[1]);
+    } else if (const char *option = option_without_change(options)) {
+        /* TRANSLATORS: %s is an option such as --dry-run. */
+        options.fault = formatted(_("%s needs --set, --import or --reset"), option);
+    }
+    g_strfreev(rest);
+    g_option_context_free(context);
+    return options;
+}
+
+// ---- answering them ------------------------------------------------------------------
+
+// A list cut short must not pass for a whole one.
+static int finish_output(int status) {
+    if (fflush(stdout) == 0) return status;
+    report(_("Unable to write to standard output\n"));
+    return 1;
+}
+
+static void print(std::string_view text) { fwrite(text.data(), 1, text.size(), stdout); }
+
+static std::string joined(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += names[i];
+    }
+    return text;
+}
+
+// Every group that the window shows, in its order, with the setting that its drop-down
+// starts from.
+static void list_groups() {
+    auto choices = ChoicesByGroup();
+    for (group *G = &GROUPS; G; G = G->next) {
+        if (!G->name) continue;
+        std::string line = std::string(G->name) + '\t' + (G->setting ? G->setting : "") + '\t';
+        auto found = choices.find(G->name);
+        if (found != choices.end()) line += joined(found->second);
+        print(line + '\n');
+    }
+}
+
+static void print_setting(const char *group) {
+    const char *setting = GetSetting(group);
+    print(std::string(setting ? setting : "") + '\n');
+}
+
+// Whether the request names a group that the window shows; reports what it does not find.
+// `where` comes before the message: a profile's name and line.
+static bool group_offered(const char *group, const char *where = "") {
+    if (GetGroupStruct(group)) return true;
+    report("%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
+    return false;
+}
+
+// Each group's choices, to look up. A profile or a reset names every group, and a walk
+// of the catalogue for each would make a large header cost its square.
+using choice_index = std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
+
+static choice_index index_choices() {
+    choice_index index;
+    for (choice_record *C = &CATS; C; C = C->next)
+        if (C->name) index[C->group].insert(C->name);
+    return index;
+}
+
+// Whether the group, which the window shows, offers the choice; reports it when not.
+static bool choice_offered(const choice_index &index, const char *group, const char *choice,
+                           const char *where = "") {
+    auto found = index.find(group);
+    if (found != index.end() && found->second.count(choice)) return true;
+    /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
+       spaces. */
+    std::string message = formatted(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"),
+                                    choice, group, joined(ChoicesByGroup()[group]).c_str());
+    report("%s%s", where, message.c_str());
+    return false;
+}
+
+// ---- the change that a run makes -------------------------------------------------------
+
+// Whether each pick from `first` on names a group that the window shows and a choice that
+// it offers; reports each that does not.
+static bool offered_from(const std::vector<wanted_pick> &picks, size_t first) {
+    if (first == picks.size()) return true;
+    choice_index index = index_choices();
+    bool all = true;
+    for (size_t i = first; i < picks.size(); ++i) {
+        const char *group = picks[i].pick.group.c_str(), *where = picks[i].where.c_str();
+        bool offered = group_offered(group, where) &&
+                       choice_offered(index, group, picks[i].pick.choice.c_str(), where);
+        all = all && offered;
+    }
+    return all;
+}
+
+// Every pick that the run's writing requests ask for, in order, once every group and
+// choice that the requests name has been found; the status to end with when one cannot
+// be had. Each request is judged in the order given, and the first that fails ends the
+// judging; a profile has all its lines judged first.
+static std::optional<int> wanted_picks(const std::vector<request> &requests,
+                                       std::vector<wanted_pick> &picks) {
+    for (const request &R : requests) {
+        size_t first = picks.size();
+        bool read = true;
+        if (R.kind == request_kind::get && !group_offered(R.group.c_str())) return 2;
+        if (R.kind == request_kind::set) picks.push_back({{R.group, R.choice}, ""});
+        if (R.kind == request_kind::import_profile) read = read_profile(R.group, picks);
+        if (R.kind == request_kind::reset && !read_defaults(picks)) return 1;
+        if (!offered_from(picks, first) || !read) return 2;
+    }
+    return std::nullopt;
+}
+
+// The game file's path, for the labels of a diff: absolute, as the file is found from the
+// per-user directory, which is not where the user stands.
+static std::string labelled_path() {
+    std::string path = GameFilePath();
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+struct change_plan {
+    bool dry_run;
+    bool diff;
+};
+
+// Makes, or previews, every pick of the run as one change; the catalogue then holds what
+// the file holds, for the requests that follow. Whether the file changed (or would), or
+// none after a failure, which ends the run so that no later answer hides it.
+static std::optional<bool> make_change(const std::vector<wanted_pick> &wanted,
+                                       const change_plan &plan) {
+    std::vector<pick_request> requests;
+    for (const wanted_pick &W : wanted) requests.push_back(W.pick);
+    picks_outcome outcome = PickChoices(requests, {!plan.dry_run, plan.dry_run || plan.diff});
+    if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
+        return std::nullopt;
+    if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
+        print(unified_diff(outcome.old_text, outcome.new_text, labelled_path()));
+    if (!plan.dry_run)
+        for (size_t i = 0; i < requests.size(); ++i) {
+            group *G = GetGroupStruct(requests[i].group.c_str());
+            if (outcome.settings[i]) {
+                StoreSetting(G, outcome.settings[i]->c_str());
+            } else {
+                free(G->setting);
+                G->setting = nullptr;
+            }
+        }
+    return outcome.result == pick_result::switched;
+}
+
+// Whether the request needs no group's current choice but the ones that its picks read
+// from the file themselves.
+static bool needs_no_settings(const request &R) {
+    return R.kind == request_kind::set || R.kind == request_kind::check;
+}
+
+// Status 3 for a run that had nothing to change, when asked for it.
+static const int NOTHING_TO_CHANGE = 3;
+
+// Nothing is written unless every group and choice is found; every writing request is
+// carried out where the first of them stands, as one change.
+static int run_requests(const command_line &options) {
+    const std::vector<request> &requests = options.requests;
+    LoadMainConfig();
+    LoadConfig();
+    // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
+    // this scan of the whole file.
+    if (!std::all_of(requests.begin(), requests.end(), needs_no_settings)) ReadCurrentChoices();
+    std::vector<wanted_pick> wanted;
+    if (std::optional<int> status = wanted_picks(requests, wanted)) return *status;
+    int status = 0;
+    bool changed = false, change_made = false;
+    for (const request &R : requests) {
+        if (R.kind == request_kind::check && CheckGameFile() > 0) status = 1;
+        if (R.kind == request_kind::list) list_groups();
+        if (R.kind == request_kind::get) print_setting(R.group.c_str());
+        if (R.kind == request_kind::export_profile) print(profile_text());
+        if (!writes(R) || change_made) continue;
+        change_made = true;
+        std::optional<bool> made = make_change(wanted, {options.dry_run, options.diff});
+        if (!made) return finish_output(1);
+        changed = *made;
+    }
+    if (status == 0 && options.unchanged_status && !changed) status = NOTHING_TO_CHANGE;
+    return finish_output(status);
+}
+
+// The fault, then the usage line, then `pointer` when there is one.
+static void report_usage_fault(const std::string &fault, const char *pointer = "") {
+    report("%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
+}
+
+// The exit status when the arguments hold options of the program's own; none otherwise.
+static std::optional<int> run_options(int argc, char **argv) {
+    command_line options = read_command_line(argc, argv);
+    if (!options.fault.empty()) {
+        report_usage_fault(options.fault);
+        return 2;
+    }
+    if (options.help || options.version) {
+        print(options.help ? std::string(_(USAGE_LINE)) + _(HELP_BODY) : VERSION_TEXT);
+        return finish_output(0);
+    }
+    if (options.requests.empty()) return std::nullopt;
+    return run_requests(options);
+}
+
+void RunCommandLine(int argc, char **argv) {
+    // A plain start takes no look at the arguments, so the toolkit finds them as always.
+    if (argc <= 1) return;
+    if (std::optional<int> status = run_options(argc, argv)) exit(*status);
+}
+
+void RefuseUnknownOptions(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        // What follows "--" is never an option, and "-" alone names standard input.
+        if (strcmp(argument, "--") == 0) return;
+        if (argument[0] != '-' || argument[1] == '\0') continue;
+        // Without a program option in the arguments nobody would say why the window opened
+        // anyway, so the fault points to the options that exist.
+        report_usage_fault(unexpected(argument),
+                           _("Run \"setup --help\" for what each option does.\n"));
+        exit(2);
+    }
+}

@@ -1,0 +1,34 @@
+// Profiles of the game's choices: the GROUP=CHOICE lines that --export writes and --import
+// reads, and the choices of the installation's own copy of the game file, which --reset
+// goes back to. Each gives picks for one change of the game file.
+#ifndef SETUP_PROFILES_H
+#define SETUP_PROFILES_H
+
+#include <string>
+#include <vector>
+
+#include "pick.h"
+
+// One pick of a run's change, with where it came from for its messages: empty for --set,
+// a profile's name and line, or the installation's copy of the game's file; each ends in
+// ": ".
+struct wanted_pick {
+    pick_request pick;
+    std::string where;
+};
+
+// One GROUP=CHOICE line per group with a current choice in the catalogue, in its order.
+std::string profile_text();
+
+// Adds the picks of the profile at `path` ("-": standard input; relative to the directory
+// the program was started in), every line checked before any is taken. False, with each
+// malformed line reported with its number, when there is one, or when the profile cannot
+// be read.
+bool read_profile(const std::string &path, std::vector<wanted_pick> &picks);
+
+// Adds, for each group of the catalogue, the current choice that the installation's own
+// copy of the game file gives it, where it gives one. False, having said why, when there is
+// nothing to reset to: the file in use is that copy, or there is none.
+bool read_defaults(std::vector<wanted_pick> &picks);
+
+#endif

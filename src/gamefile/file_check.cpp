@@ -1,0 +1,364 @@
+// The game file's faults, for its author: what makes the header hide or lose directives,
+// blocks that no pick can switch, and groups that the game reads in a broken state.
+#include "file_check.h"
+#include "pick.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <glib/gi18n.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "central.h"
+#include "file_lookup.h"
+#include "general.h"
+#include "header_reader.h"
+#include "live_blocks.h"
+#include "report.h"
+#include "xml_judge.h"
+
+struct fault {
+    long line;
+    std::string message;
+};
+
+// What the header declares, with the lines that declare it.
+struct header_facts {
+    std::vector<std::string> groups; // in order, each once
+    std::unordered_map<std::string, long> group_line;
+    std::unordered_map<std::string, std::vector<std::string>> choices;
+    // Each choice name's groups, in order, with the line that gives it to each.
+    std::unordered_map<std::string, std::vector<std::pair<std::string, long>>> groups_of;
+    std::vector<std::string> choice_order; // every choice name, in order, each once
+    std::unordered_map<std::string, std::pair<std::string, long>> set;
+};
+
+// One block as the check needs it.
+struct block_fact {
+    long line;
+    std::vector<std::string> names;
+    bool live;
+};
+
+static std::vector<std::string> words_of(char *text) {
+    std::vector<std::string> words;
+    for (char *rest; (rest = next_parm(text)); text = rest) words.emplace_back(text);
+    return words;
+}
+
+static void take_cat(header_facts &facts, long line, char *rest) {
+    std::vector<std::string> words = words_of(rest);
+    if (words.size() < 2) return;
+    const std::string &group = words[0];
+    for (size_t i = 1; i < words.size(); ++i) {
+        facts.choices[group].push_back(words[i]);
+        auto &groups = facts.groups_of[words[i]];
+        if (groups.empty()) facts.choice_order.push_back(words[i]);
+        auto same = [&](const auto &entry) { return entry.first == group; };
+        if (std::none_of(groups.begin(), groups.end(), same)) groups.push_back({group, line});
+    }
+}
+
+static void take_directive(header_facts &facts, long line, char *keyword, char *rest) {
+    if (strcmp(keyword, "groups") == 0) {
+        for (const std::string &group : words_of(rest))
+            if (facts.group_line.emplace(group, line).second) facts.groups.push_back(group);
+    } else if (strcmp(keyword, "cat") == 0) {
+        take_cat(facts, line, rest);
+    } else if (strcmp(keyword, "set") == 0) {
+        char *value = next_parm(rest);
+        if (value && facts.group_line.count(rest)) facts.set[rest] = {value, line};
+    }
+}
+
+static header_facts read_header_facts(std::vector<fault> &faults) {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    header_facts facts;
+    header_listener listener;
+    listener.directive = [&](long line, char *keyword, char *rest) {
+        take_directive(facts, line, keyword, rest);
+    };
+    listener.too_long = [&](long line) {
+        faults.push_back({line, _("header line longer than 1,023 bytes: its pieces are read "
+                                  "as lines of their own, which can hide or make directives")});
+    };
+    scan_header(fp.get(), listener);
+    return facts;
+}
+
+// What holds a block that lies inside a larger stretch the parser reads no markup in.
+static const char *enclosure(xml_place place) {
+    switch (place) {
+    case xml_place::comment:
+        /* TRANSLATORS: this and the next three are what a block of the game's file can lie
+           inside, named in the messages "block inside a larger %s..." and "this %s is never
+           closed...". */
+        return N_("comment");
+    case xml_place::cdata:
+        return N_("CDATA section");
+    case xml_place::pi:
+        return N_("processing instruction");
+    case xml_place::doctype:
+        return N_("document type declaration");
+    case xml_place::markup:
+        break;
+    }
+    return "";
+}
+
+// The groups that own a choice, for a message.
+static std::string groups_owning(const header_facts &facts, const std::string &choice) {
+    std::vector<std::string> names;
+    for (const auto &entry : facts.groups_of.at(choice)) names.push_back(entry.first);
+    return listed(names);
+}
+
+// An end line counts after a block, or after what looks like the opening line of one.
+static void take_lookalike(const header_facts &facts, long line, const line_parts &as_marker,
+                           bool &in_block, std::vector<fault> &faults) {
+    if (as_marker.kind == line_kind::end) {
+        if (std::exchange(in_block, false))
+            faults.push_back(
+                /* TRANSLATORS: "#end" and "#" are marks of the game's file, not to be
+                   translated; the switcher is the part that rewrites the file. */
+                {line, _("looks like an #end line, but blanks or tabs stand before its #: the "
+                         "switcher takes it as plain text, so it ends no block: a block open "
+                         "above it runs on to the next #end line")});
+        return;
+    }
+    std::string choice;
+    any_block_name(as_marker, [&](std::string_view name) {
+        if (facts.groups_of.count(std::string(name))) choice = name;
+        return !choice.empty();
+    });
+    if (choice.empty()) return;
+    in_block = true;
+    /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer it ("A and B"). */
+    const char *text = _("looks like the opening line of a block of %1$s, but blanks or tabs "
+                         "stand before its #: the switcher takes it as plain text, so a pick "
+                         "in %2$s goes through without switching it, and the game goes on "
+                         "reading what follows it as it stands");
+    faults.push_back({line, formatted(text, choice.c_str(), groups_owning(facts, choice).c_str())});
+}
+
+// Reads the blocks, and reports what is wrong with them whatever group they belong to.
+static std::vector<block_fact> read_blocks(const header_facts &facts, std::vector<fault> &faults) {
+    std::vector<block_fact> blocks;
+    bool dashes_said = false;
+    bool in_block = false;
+    block_listener listener;
+    listener.enclosed = [&](long line, xml_place place) {
+        /* TRANSLATORS: %s is "comment", "CDATA section", "processing instruction" or
+           "document type declaration", translated as nouns of their own. */
+        faults.push_back({line, formatted(_("block inside a larger %s opened on an earlier "
+                                            "line: no form of its own marker lines makes it "
+                                            "live"),
+                                          _(enclosure(place)))});
+    };
+    // The parser names the end of the file for what was never closed; the author needs
+    // where it opened.
+    listener.left_open = [&](long line, xml_place place) {
+        /* TRANSLATORS: %s is "comment", "CDATA section", "processing instruction" or
+           "document type declaration", translated as nouns of their own. */
+        faults.push_back({line, formatted(_("this %s is never closed, so the game's XML parser "
+                                            "reads nothing of the file"),
+                                          _(enclosure(place)))});
+    };
+    listener.lookalike = [&](long line, const line_parts &as_marker) {
+        take_lookalike(facts, line, as_marker, in_block, faults);
+    };
+    listener.opened = [&](long line, const line_parts &opening, bool live) {
+        block_fact block{line, {}, live};
+        std::vector<std::string> unknown;
+        any_block_name(opening, [&](std::string_view name) {
+            block.names.emplace_back(name);
+            if (!name.empty() && !facts.groups_of.count(block.names.back()))
+                unknown.push_back(block.names.back());
+            return false;
+        });
+        if (!unknown.empty())
+            /* TRANSLATORS: %s lists names that a block of the game's file gives: "A and B". */
+            faults.push_back({line, formatted(_("block names %s, which no group declares"),
+                                              listed(unknown).c_str())});
+        blocks.push_back(std::move(block));
+        dashes_said = false;
+        in_block = true;
+    };
+    listener.inside = [&](long line, std::string_view text) {
+        if (dashes_said || text.find("--") == std::string_view::npos) return;
+        faults.push_back({line, _("\"--\" in a block: once the block is commented out, the "
+                                  "file is no longer valid XML")});
+        dashes_said = true;
+    };
+    listener.ended = [&](long line, bool closes) {
+        /* TRANSLATORS: "#end" is a word of the game's file, not to be translated; so are
+           "#set" and "#end" in the messages that follow. */
+        if (!closes) faults.push_back({line, _("#end outside any block")});
+        in_block = false;
+    };
+    listener.unclosed = [&](long line) {
+        faults.push_back({line, _("block not closed by #end before the end of the file")});
+    };
+    std::string path = GameFilePath();
+    unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
+    if (!fd || !scan_blocks(fd.fd, listener))
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    return blocks;
+}
+
+static bool names(const block_fact &block, const std::string &choice) {
+    return std::find(block.names.begin(), block.names.end(), choice) != block.names.end();
+}
+
+// The group's blocks as the game reads them: no choice live, several, one that its set
+// line does not name, or blocks that disagree with the choice in force.
+static void check_live_choices(const std::string &group, const header_facts &facts,
+                               const std::vector<block_fact> &blocks, std::vector<fault> &faults) {
+    auto found = facts.choices.find(group);
+    if (found == facts.choices.end()) return;
+    const std::vector<std::string> &choices = found->second;
+    std::vector<const block_fact *> own;
+    block_states states;
+    for (const block_fact &block : blocks) {
+        bool mine = false;
+        for (const std::string &choice : choices) {
+            if (!names(block, choice)) continue;
+            mine = true;
+            states[choice].count(block.live);
+        }
+        if (mine) own.push_back(&block);
+    }
+    if (own.empty()) return;
+
+    std::vector<std::string> live;
+    for (const std::string &choice : choices)
+        if (states.count(choice) && states[choice].all_live &&
+            std::find(live.begin(), live.end(), choice) == live.end())
+            live.push_back(choice);
+    auto set = facts.set.find(group);
+    bool set_valid = set != facts.set.end() &&
+                     std::find(choices.begin(), choices.end(), set->second.first) != choices.end();
+    long set_line = set != facts.set.end() ? set->second.second : facts.group_line.at(group);
+
+    if (live.size() > 1) {
+        long line = 0;
+        for (const block_fact *block : own)
+            if (!line && names(*block, live[1])) line = block->line;
+        /* TRANSLATORS: %1$s is a group, %2$zu counts its live choices (two or more), and
+           %3$s lists them: "A, B and C". */
+        faults.push_back({line, formatted(ngettext("group %1$s has %2$zu live choice, %3$s: "
+                                                   "the game reads them all",
+                                                   "group %1$s has %2$zu live choices, %3$s: "
+                                                   "the game reads them all",
+                                                   live.size()),
+                                          group.c_str(), live.size(), listed(live).c_str())});
+        return;
+    }
+    // A choice that the set line names and the game reads in part is in force: another
+    // group's choice of the same name may hold its commented blocks.
+    if (live.empty() && set_valid && states.count(set->second.first) &&
+        states[set->second.first].any_live)
+        live.push_back(set->second.first);
+    if (live.empty()) {
+        if (set_valid && !states.count(set->second.first)) return; // a choice without blocks
+        std::string text =
+            set_valid ? formatted(_("group %1$s has no live choice, though its #set line names "
+                                    "%2$s"),
+                                  group.c_str(), set->second.first.c_str())
+                      : formatted(_("group %s has no live choice"), group.c_str());
+        faults.push_back({set_line, text});
+        return;
+    }
+    if (set_valid && set->second.first != live[0])
+        faults.push_back(
+            {set_line, formatted(_("the live choice of group %1$s is %2$s, but "
+                                   "its #set line names %3$s"),
+                                 group.c_str(), live[0].c_str(), set->second.first.c_str())});
+    for (const block_fact *block : own) {
+        if (block->live == names(*block, live[0])) continue;
+        const char *text = block->live
+                               ? _("live block in group %1$s, whose live choice is %2$s")
+                               : _("commented block in group %1$s, whose live choice is %2$s");
+        faults.push_back({block->line, formatted(text, group.c_str(), live[0].c_str())});
+    }
+}
+
+static void check_group(const std::string &group, const header_facts &facts,
+                        const std::vector<block_fact> &blocks, std::vector<fault> &faults) {
+    long line = facts.group_line.at(group);
+    auto choices = facts.choices.find(group);
+    if (choices == facts.choices.end())
+        faults.push_back({line, formatted(_("group %s has no choices"), group.c_str())});
+    auto set = facts.set.find(group);
+    if (set == facts.set.end()) {
+        faults.push_back({line, formatted(_("group %s has no #set line"), group.c_str())});
+    } else if (choices == facts.choices.end() ||
+               std::find(choices->second.begin(), choices->second.end(), set->second.first) ==
+                   choices->second.end()) {
+        faults.push_back({set->second.second,
+                          formatted(_("the #set line of group %1$s names %2$s, which is not one "
+                                      "of its choices"),
+                                    group.c_str(), set->second.first.c_str())});
+    }
+    check_live_choices(group, facts, blocks, faults);
+}
+
+static void check_shared_choices(const header_facts &facts, std::vector<fault> &faults) {
+    for (const std::string &choice : facts.choice_order) {
+        const auto &groups = facts.groups_of.at(choice);
+        if (groups.size() < 2) continue;
+        std::vector<std::string> names;
+        for (const auto &entry : groups) names.push_back(entry.first);
+        faults.push_back({groups[1].second,
+                          /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer
+                             it: "A and B". */
+                          formatted(_("choice %1$s belongs to %2$s: the blocks name only the "
+                                      "choice, so a pick in one of these groups switches it in "
+                                      "the others"),
+                                    choice.c_str(), listed(names).c_str())});
+    }
+}
+
+// Where the game's parser stops reading the file, and why.
+static void check_xml(int fd, std::vector<fault> &faults) {
+    std::optional<xml_verdict> verdict = judge_file(fd);
+    if (!verdict) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (verdict->well_formed) return;
+    /* TRANSLATORS: %s is the XML parser's own (English) words for the fault. */
+    faults.push_back({verdict->line, formatted(_("the game's XML parser stops here, reading "
+                                                 "nothing of the file: %s"),
+                                               verdict->error.c_str())});
+}
+
+// Every pick that would be refused, at the line that makes it so.
+static void check_picks(int fd, const header_facts &facts, std::vector<fault> &faults) {
+    for (const std::string &group : facts.groups) {
+        auto choices = facts.choices.find(group);
+        if (choices == facts.choices.end()) continue;
+        for (const std::string &choice : choices->second)
+            if (auto refused = TryPick(group.c_str(), choice.c_str(), fd))
+                faults.push_back({refused->line, refused->message});
+    }
+}
+
+int CheckGameFile() {
+    std::vector<fault> faults;
+    header_facts facts = read_header_facts(faults);
+    std::vector<block_fact> blocks = read_blocks(facts, faults);
+    for (const std::string &group : facts.groups) check_group(group, facts, blocks, faults);
+    check_shared_choices(facts, faults);
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    check_xml(fd.fd, faults);
+    check_picks(fd.fd, facts, faults);
+    std::stable_sort(faults.begin(), faults.end(),
+                     [](const fault &a, const fault &b) { return a.line < b.line; });
+    std::string path = GameFilePath();
+    for (const fault &found : faults)
+        printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
+    return static_cast<int>(faults.size());
+}

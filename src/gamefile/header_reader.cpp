@@ -1,0 +1,253 @@
+// The header of the game's file: its groups, their choices, descriptions and settings.
+#include "header_reader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <glib/gi18n.h>
+#include <unistd.h>
+#include <unordered_set>
+
+#include "central.h"
+#include "file_lookup.h"
+#include "general.h"
+#include "report.h"
+#include "xml_scan.h"
+
+bool origconfig = false;
+
+static void *new_record(size_t size) {
+    void *record = calloc(1, size);
+    if (!record) {
+        report_fatal(_("Out of memory\n"));
+    }
+    return record;
+}
+
+template <typename Record> static Record *tail_of(Record *head) {
+    while (head->next) head = head->next;
+    return head;
+}
+
+// Calls `take` with each word of `words`, cutting the text as it goes.
+template <typename Take> static void for_each_word(char *words, Take take) {
+    for (char *rest; (rest = next_parm(words)); words = rest) take(words);
+}
+
+static void read_groups(char *words, group *&G_CURRENT) {
+    for_each_word(words, [&](char *word) {
+        G_CURRENT->name = NewString(word);
+        G_CURRENT->next = static_cast<group *>(new_record(sizeof(group)));
+        G_CURRENT = G_CURRENT->next;
+    });
+}
+
+static void read_choices(char *words, choice_record *&C_CURRENT) {
+    char *choices = next_parm(words);
+    if (!choices) return;
+    // One copy of the group word, shared by all of the line's choices.
+    char *shared_group = nullptr;
+    for_each_word(choices, [&](char *word) {
+        if (!shared_group) shared_group = NewString(words);
+        C_CURRENT->name = NewString(word);
+        C_CURRENT->next = static_cast<choice_record *>(new_record(sizeof(choice_record)));
+        C_CURRENT->group = shared_group;
+        C_CURRENT = C_CURRENT->next;
+    });
+}
+
+// "#set" and "#desc": a word, then the rest of the line as the value.
+template <typename Store> static void read_word_and_value(char *words, Store store) {
+    char *value = next_parm(words);
+    if (value) store(words, value);
+}
+
+// The text of a directive line after its '#', or null when the line holds no directive.
+static char *directive_of(char *line) {
+    char *text = line;
+    if (line[0] == '<') {
+        if (strlen(line) < 5) return nullptr;
+        text = line + 5;
+    }
+    if (text[0] != '#' || text[1] == '#') return nullptr;
+    return text + 1;
+}
+
+// Whether the piece of `size` bytes that `fgets` just read leaves more of its line unread.
+static bool line_goes_on(FILE *fp, const char *piece, size_t size) {
+    if (size == 0 || piece[size - 1] == '\n') return false;
+    int next = getc(fp);
+    if (next == EOF) return false;
+    ungetc(next, fp);
+    return true;
+}
+
+// Calls `take` with the number of the line, the keyword and the rest of each directive of
+// the header, in order, up to "#endheader", and `too_long` with the number of each line
+// that is read in pieces, each piece judged as a line of its own.
+template <typename Take, typename TooLong>
+static void for_each_numbered_directive(FILE *fp, Take take, TooLong too_long) {
+    char line[LINE_READ_LIMIT + 1];
+    long number = 1;
+    bool continued = false;
+    // Counted from the file's position, not the text: a NUL byte would cut the text short.
+    long before = ftell(fp);
+    while (fgets(line, LINE_READ_LIMIT, fp)) {
+        long after = ftell(fp);
+        bool goes_on = line_goes_on(fp, line, after > before ? after - before : strlen(line));
+        before = after;
+        if (goes_on && !continued) too_long(number);
+        long here = number;
+        bool first_piece = here == 1 && !continued;
+        if (!goes_on) ++number;
+        continued = goes_on;
+
+        if (first_piece && strncmp(line, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0)
+            memmove(line, line + BYTE_ORDER_MARK_SIZE, strlen(line) - BYTE_ORDER_MARK_SIZE + 1);
+        char *keyword = directive_of(line);
+        if (!keyword) continue;
+        chomp(keyword);
+        char *rest = next_parm(keyword);
+        if (!rest) continue;
+        if (strcmp(keyword, "endheader") == 0) return;
+        take(here, keyword, rest);
+    }
+}
+
+template <typename Take> static void for_each_directive(FILE *fp, Take take) {
+    for_each_numbered_directive(
+        fp, [&](long, char *keyword, char *rest) { take(keyword, rest); }, [](long) {});
+}
+
+void scan_header(FILE *fp, const header_listener &listener) {
+    for_each_numbered_directive(fp, listener.directive, listener.too_long);
+}
+
+static void read_header(FILE *fp) {
+    group *G_CURRENT = tail_of(&GROUPS);
+    choice_record *C_CURRENT = tail_of(&CATS);
+    for_each_directive(fp, [&](char *keyword, char *rest) {
+        if (strcmp(keyword, "groups") == 0) {
+            read_groups(rest, G_CURRENT);
+        } else if (strcmp(keyword, "cat") == 0) {
+            read_choices(rest, C_CURRENT);
+        } else if (strcmp(keyword, "set") == 0) {
+            read_word_and_value(rest, SetGroup);
+        } else if (strcmp(keyword, "desc") == 0) {
+            read_word_and_value(rest, SetInfo);
+        }
+    });
+}
+
+void LoadConfig() {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    read_header(fp.get());
+}
+
+// A stream of its own over the open file `fd`, from its start; null when it cannot be had.
+// Where a stream over a descriptor of the caller's has got to.
+struct read_position {
+    int fd;
+    off_t at;
+};
+
+static ssize_t read_on(void *position, char *buffer, size_t size) {
+    auto *where = static_cast<read_position *>(position);
+    ssize_t n;
+    do n = pread(where->fd, buffer, size, where->at);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) where->at += n;
+    return n;
+}
+
+static int forget_position(void *position) {
+    delete static_cast<read_position *>(position);
+    return 0;
+}
+
+// The stream reads at offsets of its own and leaves the descriptor open: a second
+// descriptor of the file, closed afterwards, would spoil what the first one reads on FAT
+// through FUSE.
+static FilePtr stream_from_start(int fd) {
+    cookie_io_functions_t io = {read_on, nullptr, nullptr, forget_position};
+    auto *position = new read_position{fd, 0};
+    FilePtr fp(fopencookie(position, "r", io));
+    if (!fp) delete position;
+    return fp;
+}
+
+bool ReloadConfigFrom(int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) return false;
+    read_header(fp.get());
+    return true;
+}
+
+static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
+    std::unordered_set<std::string> declared;
+    std::unordered_map<std::string, std::string> settings;
+    for_each_directive(fp, [&](char *keyword, char *rest) {
+        if (strcmp(keyword, "groups") == 0) {
+            for_each_word(rest, [&](char *word) { declared.insert(word); });
+        } else if (strcmp(keyword, "set") == 0) {
+            read_word_and_value(rest, [&](char *name, char *value) {
+                if (declared.count(name)) settings[name] = value;
+            });
+        }
+    });
+    return settings;
+}
+
+std::unordered_map<std::string, std::string> read_settings(int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    return settings_in(fp.get());
+}
+
+static std::optional<std::string>
+setting_of(const char *group, const std::unordered_map<std::string, std::string> &settings) {
+    auto found = settings.find(group);
+    if (found == settings.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> read_setting(const char *group) {
+    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
+    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    return setting_of(group, settings_in(fp.get()));
+}
+
+std::optional<std::string> read_setting(const char *group, int fd) {
+    return setting_of(group, read_settings(fd));
+}
+
+std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) return std::nullopt;
+    std::vector<std::string> choices;
+    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+        char *listed = strcmp(keyword, "cat") == 0 ? next_parm(rest) : nullptr;
+        if (!listed || strcmp(rest, group) != 0) return;
+        for_each_word(listed, [&](char *word) { choices.emplace_back(word); });
+    });
+    return choices;
+}
+
+std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_all_choices(int fd) {
+    FilePtr fp = stream_from_start(fd);
+    if (!fp) return std::nullopt;
+    std::unordered_map<std::string, std::vector<std::string>> choices;
+    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
+        char *listed = strcmp(keyword, "cat") == 0 ? next_parm(rest) : nullptr;
+        if (!listed) return;
+        std::vector<std::string> &own = choices[rest];
+        for_each_word(listed, [&](char *word) { own.emplace_back(word); });
+    });
+    return choices;
+}
+
+std::string GameFilePath() {
+    return origconfig ? InInstallation(CONFIG.config_file) : CONFIG.config_file;
+}

@@ -1,0 +1,55 @@
+// The reader of the game file's header, which fills the catalogue, and what the rest of
+// the game file's code asks of it.
+#ifndef SETUP_HEADER_READER_H
+#define SETUP_HEADER_READER_H
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// True when the game's configuration file was found only in the installation directory.
+extern bool origconfig;
+
+// Reads the header of the game's configuration file into the catalogue.
+void LoadConfig();
+
+// The path that passes and picks write the game's file back to: where it was found.
+std::string GameFilePath();
+
+// Reads the header of the open game file `fd`, from its start, into the catalogue, as
+// LoadConfig does; false, with nothing read, when it cannot be read.
+bool ReloadConfigFrom(int fd);
+
+// Each declared group's setting as the header reader would store it from the open game
+// file `fd`, read from its start: the value of the group's last set line that follows the
+// group's declaration.
+std::unordered_map<std::string, std::string> read_settings(int fd);
+
+// The group's setting as the header reader would store it from the file as it stands: the
+// value of the group's last set line that follows the group's declaration.
+std::optional<std::string> read_setting(const char *group);
+// The same, from the open game file `fd`, read from its start.
+std::optional<std::string> read_setting(const char *group, int fd);
+
+// The group's choices as the header of the open game file `fd`, read from its start, gives
+// them, in order; none when it cannot be read.
+std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd);
+
+// Every group's choices, as read_choices_of gives them, from one read of the header.
+std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_all_choices(int fd);
+
+// What a scan of the header meets, with the numbers of the lines it comes from.
+struct header_listener {
+    // Each directive: its keyword, and the rest of its line.
+    std::function<void(long line, char *keyword, char *rest)> directive;
+    // Each line too long to be read whole: its pieces are judged as lines of their own.
+    std::function<void(long line)> too_long;
+};
+
+// Reads the header of the file open on `fp` as the header reader does, up to "#endheader".
+void scan_header(FILE *fp, const header_listener &listener);
+
+#endif

@@ -1,0 +1,291 @@
+#include "live_blocks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <glib/gi18n.h>
+#include <unistd.h>
+#include <vector>
+
+#include "central.h"
+#include "general.h"
+#include "header_reader.h"
+#include "report.h"
+
+static void scan_line(block_scan &scan, std::string_view text) {
+    scan.line = scan.xml.line;
+    xml_place before = scan.xml.place;
+    scan_xml(scan.xml, text.data(), text.size());
+    ++scan.xml.line; // the line end, which the line is given without
+    if (scan.first_line && text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK_SIZE);
+    scan.first_line = false;
+    line_parts parts = parse_line(text, scan.cut);
+    switch (parts.kind) {
+    case line_kind::opening:
+        if (before != xml_place::markup && scan.open.empty() && scan.listener.enclosed)
+            scan.listener.enclosed(scan.line, before);
+        scan.open.push_back(scan.line);
+        if (scan.listener.opened) scan.listener.opened(scan.line, parts, reads_markup(scan.xml));
+        return;
+    case line_kind::end:
+        if (scan.listener.ended) scan.listener.ended(scan.line, !scan.open.empty());
+        scan.open.clear();
+        return;
+    case line_kind::plain:
+        if (scan.listener.lookalike) {
+            line_parts as_marker = parse_unindented(text, scan.lookalike_cut);
+            if (as_marker.kind == line_kind::opening || as_marker.kind == line_kind::end)
+                scan.listener.lookalike(scan.line, as_marker);
+        }
+        [[fallthrough]];
+    case line_kind::set:
+        if (!scan.open.empty() && scan.listener.inside) scan.listener.inside(scan.line, text);
+        return;
+    }
+}
+
+// Takes the complete lines of [begin, end) and returns where the unfinished last one
+// starts. Unless every line is asked for, only the lines that hold a "#" are taken apart;
+// the scanner goes over the others in one stretch.
+static const char *scan_lines(block_scan &scan, const char *begin, const char *end) {
+    const bool every_line = bool(scan.listener.inside);
+    const char *p = begin;
+    for (;;) {
+        const char *mark = every_line ? p : static_cast<const char *>(memchr(p, '#', end - p));
+        if (!mark) mark = end;
+        auto nl = static_cast<const char *>(memchr(mark, '\n', end - mark));
+        if (!nl) break;
+        auto before = static_cast<const char *>(memrchr(p, '\n', mark - p));
+        const char *line = before ? before + 1 : p;
+        scan_xml(scan.xml, p, line - p);
+        if (line != begin) scan.first_line = false;
+        scan_line(scan, std::string_view(line, nl - line));
+        p = nl + 1;
+    }
+    // The lines without a "#" before the unfinished one.
+    auto last = static_cast<const char *>(memrchr(p, '\n', end - p));
+    const char *rest = last ? last + 1 : p;
+    scan_xml(scan.xml, p, rest - p);
+    if (rest != begin) scan.first_line = false;
+    return rest;
+}
+
+void feed_blocks(block_scan &scan, const char *data, size_t size) {
+    const char *end = data + size;
+    // The line left unfinished by the last piece is finished by this one.
+    if (!scan.held.empty()) {
+        auto nl = static_cast<const char *>(memchr(data, '\n', size));
+        scan.held.append(data, nl ? nl : end);
+        if (!nl) return;
+        scan_line(scan, scan.held);
+        scan.held.clear();
+        data = nl + 1;
+    }
+    const char *rest = scan_lines(scan, data, end);
+    scan.held.assign(rest, end);
+}
+
+void finish_blocks(block_scan &scan) {
+    // A last line without a line end is a line all the same.
+    if (!scan.held.empty()) scan_line(scan, scan.held);
+    scan.held.clear();
+    if (scan.listener.unclosed)
+        for (long line : scan.open) scan.listener.unclosed(line);
+    if (scan.listener.left_open && !reads_markup(scan.xml))
+        scan.listener.left_open(scan.xml.opened_line, scan.xml.place);
+}
+
+// Hands the file open on `fd`, from its current offset on, to `feed` in pieces; false
+// when it cannot be read.
+template <typename Feed> static bool read_in_pieces(int fd, Feed feed) {
+    std::vector<char> buffer(64 * 1024);
+    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) return false;
+        feed(buffer.data(), n);
+    }
+    return true;
+}
+
+bool scan_blocks(int fd, const block_listener &listener) {
+    block_scan scan(listener);
+    if (!read_in_pieces(fd, [&](const char *data, size_t size) { feed_blocks(scan, data, size); }))
+        return false;
+    finish_blocks(scan);
+    return true;
+}
+
+std::optional<block_states> read_block_states(int fd) {
+    block_states states;
+    block_listener listener;
+    listener.opened = [&](long, const line_parts &opening, bool live) {
+        any_block_name(opening, [&](std::string_view name) {
+            states[std::string(name)].count(live);
+            return false;
+        });
+    };
+    if (!scan_blocks(fd, listener)) return std::nullopt;
+    return states;
+}
+
+std::optional<std::string> current_choice(const std::vector<std::string> &choices,
+                                          const block_states &states,
+                                          const std::optional<std::string> &set) {
+    std::optional<std::string> live;
+    int all_live = 0;
+    for (const std::string &choice : choices) {
+        auto found = states.find(choice);
+        if (found == states.end() || !found->second.all_live) continue;
+        ++all_live;
+        live = choice;
+    }
+    if (all_live == 1) return live;
+    // A choice whose blocks are all commented is not in force, whatever the set line says;
+    // one that the game reads in part is, when the set line names it: another group's
+    // choice of the same name may hold the commented blocks.
+    for (const std::string &choice : choices) {
+        if (!set || *set != choice) continue;
+        auto found = states.find(*set);
+        if (found == states.end() || found->second.any_live) return set;
+    }
+    return std::nullopt;
+}
+
+group_scan::group_scan(std::vector<std::string> choices)
+    : blocks{std::move(choices), {}, false, {}, {}, {}}, states(blocks.choices.size()),
+      named(blocks.choices.size()), scan(listener) {
+    size_t count = blocks.choices.size();
+    blocks.in_every_live.assign(count, true);
+    blocks.in_a_commented.assign(count, false);
+    listener.opened = [this, count](long, const line_parts &opening, bool live) {
+        named.assign(count, false);
+        bool any = false;
+        any_block_name(opening, [&](std::string_view name) {
+            for (size_t i = 0; i < count; ++i) {
+                if (blocks.choices[i] != name) continue;
+                named[i] = any = true;
+                states[i].count(live);
+            }
+            return false;
+        });
+        in_own_block |= any;
+        if (!any) return;
+        blocks.any_live |= live;
+        for (size_t i = 0; i < count; ++i) {
+            if (live && !named[i]) blocks.in_every_live[i] = false;
+            if (!live && named[i]) blocks.in_a_commented[i] = true;
+        }
+    };
+    listener.ended = [this](long, bool) { in_own_block = false; };
+    // An end line after a block of the group, or after what looks like one, is the group's.
+    listener.lookalike = [this](long line, const line_parts &as_marker) {
+        bool end = as_marker.kind == line_kind::end;
+        bool mine = end ? in_own_block : any_block_name(as_marker, [&](std::string_view name) {
+            return std::find(blocks.choices.begin(), blocks.choices.end(), name) !=
+                   blocks.choices.end();
+        });
+        if (mine) blocks.unseen_markers.push_back(line);
+        in_own_block = mine && !end;
+    };
+}
+
+void feed_group(group_scan &scan, const char *data, size_t size) {
+    feed_blocks(scan.scan, data, size);
+}
+
+group_blocks finish_group(group_scan &scan) {
+    finish_blocks(scan.scan);
+    for (size_t i = 0; i < scan.states.size(); ++i)
+        if (scan.states[i].any) scan.blocks.states[scan.blocks.choices[i]] = scan.states[i];
+    return scan.blocks;
+}
+
+bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice) {
+    if (!choice) return !blocks.any_live;
+    auto found = std::find(blocks.choices.begin(), blocks.choices.end(), *choice);
+    // A choice of another group: every block of this one must be commented.
+    if (found == blocks.choices.end()) return !blocks.any_live;
+    size_t i = found - blocks.choices.begin();
+    return (!blocks.any_live || blocks.in_every_live[i]) && !blocks.in_a_commented[i];
+}
+
+std::optional<group_blocks> read_group_blocks(const char *group, int fd) {
+    std::optional<std::vector<std::string>> choices = read_choices_of(group, fd);
+    if (!choices || lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+    group_scan scan(std::move(*choices));
+    if (!read_in_pieces(fd, [&](const char *data, size_t size) { feed_group(scan, data, size); }))
+        return std::nullopt;
+    return finish_group(scan);
+}
+
+static std::optional<broken_group> broken_state(const group &G,
+                                                const std::vector<std::string> &choices,
+                                                const block_states &states,
+                                                const std::optional<std::string> &set) {
+    // A choice is live when the game reads all of its blocks: one that shares a live block
+    // with the choice in force, and has blocks of its own commented, is not.
+    broken_group broken{G.name, {}, set};
+    for (const std::string &choice : choices) {
+        auto found = states.find(choice);
+        bool live = found != states.end() && found->second.all_live;
+        if (live && std::find(broken.live.begin(), broken.live.end(), choice) == broken.live.end())
+            broken.live.emplace_back(choice);
+    }
+    if (broken.live.size() > 1) return broken;
+    if (!broken.live.empty() || !set) return std::nullopt;
+    auto found = states.find(*set);
+    bool set_all_commented = found != states.end() && !found->second.any_live &&
+                             std::find(choices.begin(), choices.end(), *set) != choices.end();
+    if (set_all_commented) return broken;
+    return std::nullopt;
+}
+
+static void store_current(group &G, const std::optional<std::string> &current) {
+    if (current) return StoreSetting(&G, current->c_str());
+    free(G.setting);
+    G.setting = nullptr;
+}
+
+std::vector<broken_group> ReadCurrentChoicesFrom(int fd) {
+    std::unordered_map<std::string, std::string> settings = read_settings(fd);
+    std::optional<block_states> states;
+    if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
+    if (!states) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+
+    auto choices = ChoicesByGroup();
+    std::vector<broken_group> broken;
+    for (group *G = &GROUPS; G; G = G->next) {
+        if (!G->name) continue;
+        std::optional<std::string> set;
+        auto found = settings.find(G->name);
+        if (found != settings.end()) set = found->second;
+        const std::vector<std::string> &own = choices[G->name];
+        store_current(*G, current_choice(own, *states, set));
+        if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
+    }
+    return broken;
+}
+
+std::vector<broken_group> ReadCurrentChoices() {
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    return ReadCurrentChoicesFrom(fd.fd);
+}
+
+std::string BrokenGroupText(const broken_group &broken) {
+    const char *group = broken.group.c_str();
+    std::string text =
+        broken.live.empty()
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s the choice that its
+               "#set" line names; "#set" is a word of the game's file, not to be translated. */
+            ? formatted(_("The game reads no choice of %1$s, though its #set line names %2$s."),
+                        group, broken.set->c_str())
+            /* TRANSLATORS: %1$zu counts the choices (two or more), %2$s is the group and
+               %3$s lists the choices: "A, B and C". */
+            : formatted(ngettext("The game reads %1$zu choice of %2$s at once: %3$s.",
+                                 "The game reads %1$zu choices of %2$s at once: %3$s.",
+                                 broken.live.size()),
+                        broken.live.size(), group, listed(broken.live).c_str());
+    return text + formatted(_(" Picking a choice for %s repairs it.\n"), group);
+}

@@ -1,0 +1,422 @@
+// The pick that the window and the command line make. What the game reads decides: each
+// group's current choice is found from its live blocks, and the pick leaves the picked
+// choice the group's one live choice, in a text that the game's XML parser still reads. A
+// run of picks, however many groups it switches, reads the file once and replaces it once.
+#include "pick.h"
+
+#include <fcntl.h>
+#include <functional>
+#include <glib/gi18n.h>
+#include <memory>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "central.h"
+#include "group_scans.h"
+#include "header_reader.h"
+#include "live_blocks.h"
+#include "outside_changes.h"
+#include "report.h"
+#include "switcher.h"
+#include "xml_judge.h"
+
+// One group of a run of picks, as the file stood when the attempt began.
+struct group_pick {
+    const char *group;
+    const char *choice;
+    group_blocks before;
+    std::optional<std::string> current;
+    bool needed = false;                  // the file does not yet hold the choice as picked
+    std::vector<std::string_view> others; // the group's choices but the picked one
+    std::optional<group_blocks> after;    // how the new text leaves the group's blocks
+};
+
+// Hands the file open on `fd`, from its start, to `feed` in pieces.
+template <typename Feed> static void read_whole(int fd, Feed feed) {
+    std::vector<char> buffer(64 * 1024);
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        feed(buffer.data(), n);
+    }
+}
+
+static std::vector<std::vector<std::string>> choices_of(const std::vector<group_pick> &picks) {
+    std::vector<std::vector<std::string>> choices;
+    for (const group_pick &pick : picks) choices.push_back(pick.before.choices);
+    return choices;
+}
+
+// How each group stands in the source, read once for all of them. The groups' choices come
+// from the file's own header, not the catalogue read earlier, which the file may have
+// left behind.
+static void read_before(std::vector<group_pick> &picks, int fd) {
+    auto all_choices = read_all_choices(fd);
+    if (!all_choices) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
+    std::unordered_map<std::string, std::string> settings = read_settings(fd);
+    multi_group_scan scan(choices_of(picks));
+    read_whole(fd, [&](const char *data, size_t size) { feed_groups(scan, data, size); });
+    std::vector<group_blocks> blocks = finish_groups(scan);
+    for (size_t i = 0; i < picks.size(); ++i) {
+        group_pick &pick = picks[i];
+        pick.before = std::move(blocks[i]);
+        auto found = settings.find(pick.group);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        pick.current = current_choice(pick.before.choices, pick.before.states, set);
+        pick.needed = pick.current != pick.choice || !consistent_with(pick.before, pick.current) ||
+                      (set && set != pick.current);
+        pick.others.clear();
+        for (std::string_view name : pick.before.choices)
+            if (name != pick.choice) pick.others.push_back(name);
+    }
+}
+
+// The passes of one group. A group whose blocks agree with its current choice gets the
+// two passes that switch the old choice off and the new one on, which change no more
+// than they must; any other group, or any when `repair`, is repaired block by block.
+static void add_passes(pass_chain &chain, const group_pick &pick, bool repair) {
+    if (repair || !consistent_with(pick.before, pick.current)) {
+        chain.passes.push_back({2, pick.choice, pick.group, 0, &pick.others});
+        return;
+    }
+    if (pick.current && *pick.current != pick.choice)
+        chain.passes.push_back({1, pick.current->c_str(), pick.group, 0});
+    chain.passes.push_back({2, pick.choice, pick.group, 0});
+}
+
+static pass_chain chain_for(const std::vector<group_pick> &picks, bool repair) {
+    pass_chain chain;
+    for (const group_pick &pick : picks)
+        if (pick.needed) add_passes(chain, pick, repair);
+    return chain;
+}
+
+static bool any_needed(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.needed) return true;
+    return false;
+}
+
+// Whether some group gets the two switches rather than a repair.
+static bool any_switched(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.needed && consistent_with(pick.before, pick.current)) return true;
+    return false;
+}
+
+// Reads the whole file open on `fd` into a string, for a diff.
+static std::string text_of(int fd) {
+    std::string text;
+    read_whole(fd, [&](const char *data, size_t size) { text.append(data, size); });
+    return text;
+}
+
+// A run's new text as it is written: how each group's blocks stand in it, and whether the
+// game's parser reads it. Its verdict, once the text is whole: accepted, or why not. Each
+// pick's `after` keeps how its group stands.
+struct text_watch {
+    multi_group_scan groups;
+    xml_judge_ptr judge = start_judge();
+    text_check check;
+    std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
+    text_watch(std::vector<group_pick> &picks, const std::function<bool()> &was_well_formed,
+               std::string *new_text)
+        : groups(choices_of(picks)) {
+        check.feed = [this, new_text](const char *data, size_t size) {
+            feed_groups(groups, data, size);
+            judge_feed(*judge, data, size);
+            if (new_text) new_text->append(data, size);
+        };
+        check.accept = [this, &picks, was_well_formed] {
+            std::vector<group_blocks> after = finish_groups(groups);
+            xml_verdict verdict = judge_finish(*judge);
+            // A file that the game's parser already rejects is picked as it always was.
+            if (!verdict.well_formed && was_well_formed()) broken = verdict;
+            bool accepted = !broken;
+            for (size_t i = 0; i < picks.size(); ++i) {
+                picks[i].after = std::move(after[i]);
+                accepted &= consistent_with(*picks[i].after, std::string(picks[i].choice));
+            }
+            return accepted;
+        };
+    }
+};
+
+static void keep_set_markers(pass_chain &chain) {
+    for (switch_pass &pass : chain.passes) pass.keep_set_markers = true;
+}
+
+// A chain run again starts outside every block, whatever the file's end left it in.
+static void restart(pass_chain &chain) {
+    for (switch_pass &pass : chain.passes) pass.commenting = 0;
+    chain.inside.clear();
+}
+
+// The tries of a run of picks, until one is not refused: their passes; then, where the new
+// text would break the file's XML, the same with set lines keeping their comment markers;
+// then a repair of every block of the groups, likewise. `run` makes one chain's new text,
+// handed to the check it is given, and returns how it went; `last` is the last try's watch,
+// and `last_chain` its chain.
+template <typename Run>
+static rewrite_result pick_tries(std::vector<group_pick> &picks,
+                                 const std::function<bool()> &was_well_formed,
+                                 std::string *new_text, std::unique_ptr<text_watch> &last,
+                                 pass_chain &last_chain, Run run) {
+    auto try_chain = [&](pass_chain &chain) {
+        if (new_text) new_text->clear();
+        last = std::make_unique<text_watch>(picks, was_well_formed, new_text);
+        restart(chain);
+        last_chain = chain;
+        return run(chain, last->check);
+    };
+    auto keep_markers_when_broken = [&](pass_chain &chain, rewrite_result result) {
+        if (result != rewrite_result::refused || !last->broken) return result;
+        keep_set_markers(chain);
+        return try_chain(chain);
+    };
+    pass_chain chain = chain_for(picks, false);
+    rewrite_result result = keep_markers_when_broken(chain, try_chain(chain));
+    // Stray comment markers can defeat the two switches where a repair of every block
+    // still works.
+    if (result == rewrite_result::refused && any_switched(picks)) {
+        chain = chain_for(picks, true);
+        result = keep_markers_when_broken(chain, try_chain(chain));
+    }
+    return result;
+}
+
+// Whether the old text, open on `fd`, is well-formed: asked only when a new text is not.
+static std::function<bool()> old_verdict(int fd) {
+    auto known = std::make_shared<std::optional<bool>>();
+    return [fd, known] {
+        if (!*known) {
+            std::optional<xml_verdict> old = judge_file(fd);
+            if (!old) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+            *known = old->well_formed;
+        }
+        return **known;
+    };
+}
+
+static void report_refusals(const std::vector<group_pick> &picks, const text_watch &last) {
+    for (const group_pick &pick : picks) {
+        if (last.broken && pick.needed)
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
+               a line of the game file and %4$s the XML parser's own (English) words for what
+               would break there; "setup --check" is a command, not to be translated. */
+            report(_("Unable to switch %1$s to %2$s: line %3$ld of the game file would no "
+                     "longer be XML that the game can read (%4$s). Run setup --check to find "
+                     "the fault.\n"),
+                   pick.group, pick.choice, last.broken->line, last.broken->error.c_str());
+        else if (!last.broken && pick.after &&
+                 !consistent_with(*pick.after, std::string(pick.choice)))
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
+               "setup --check" is a command, not to be translated. */
+            report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
+                     "the one live choice of the group. Run setup --check to find the fault.\n"),
+                   pick.group, pick.choice);
+    }
+}
+
+// Says, for a pick that went through, the lines of the group that no pick switches;
+// returns what it said.
+static std::string tell_unseen_markers(const char *group, const std::vector<long> &lines) {
+    if (lines.empty()) return "";
+    std::vector<std::string> numbers;
+    for (long line : lines) numbers.push_back(std::to_string(line));
+    const char *format =
+        /* TRANSLATORS: %1$s lists line numbers ("7 and 9"), %2$s is the game file's name
+           and %3$s a group of its settings; "#" is the mark that starts a marker line. */
+        ngettext("Line %1$s of %2$s looks like a marker line of group %3$s's blocks, but blanks "
+                 "stand before its #: no pick switches it, and the game goes on reading the "
+                 "lines it would open or close.\n",
+                 "Lines %1$s of %2$s look like marker lines of group %3$s's blocks, but blanks "
+                 "stand before their #: no pick switches them, and the game goes on reading "
+                 "the lines they would open or close.\n",
+                 lines.size());
+    std::string notice = formatted(format, listed(numbers).c_str(), CONFIG.config_file, group);
+    report("%s", notice.c_str());
+    notice.pop_back(); // its line end
+    return notice;
+}
+
+static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
+    picks_outcome outcome{result, {}, {}, {}, {}};
+    for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+// What the game reads of each group once the new text is in place. Read back rather than
+// assumed: a choice without blocks in a group without a set line is not what the file says.
+static picks_outcome switched(const std::vector<group_pick> &picks) {
+    picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    std::unordered_map<std::string, std::string> settings;
+    if (fd) settings = read_settings(fd.fd);
+    for (const group_pick &pick : picks) {
+        auto found = settings.find(pick.group);
+        std::optional<std::string> set;
+        if (found != settings.end()) set = found->second;
+        outcome.settings.push_back(current_choice(pick.after->choices, pick.after->states, set));
+    }
+    return outcome;
+}
+
+// One attempt, on the file as it stands; none when another program changed the file
+// before the attempt was done, so that the next one decides again from what it left.
+static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
+                                              const pick_plan &plan) {
+    file_turn turn = take_turn(GameFilePath());
+    game_source source = open_source(turn);
+    if (!source.settled) return std::nullopt;
+    read_before(picks, source.fd.fd);
+    if (!any_needed(picks)) {
+        if (!source_unchanged(source, turn)) return std::nullopt;
+        return outcome_of(pick_result::unchanged, picks);
+    }
+    std::string old_text = plan.keep_texts ? text_of(source.fd.fd) : std::string();
+    std::string new_text;
+    std::unique_ptr<text_watch> last;
+    pass_chain last_chain;
+    rewrite_result result =
+        pick_tries(picks, old_verdict(source.fd.fd), plan.keep_texts ? &new_text : nullptr, last,
+                   last_chain, [&](pass_chain &chain, text_check &check) {
+                       if (!plan.write) return preview(turn, source, chain, check);
+                       return rewrite(turn, source, chain, &check);
+                   });
+    switch (result) {
+    case rewrite_result::changed:
+        return std::nullopt;
+    case rewrite_result::write_failed:
+        return outcome_of(pick_result::write_failed, picks);
+    case rewrite_result::refused:
+        report_refusals(picks, *last);
+        return outcome_of(pick_result::refused, picks);
+    case rewrite_result::written:
+        break;
+    }
+    picks_outcome outcome = plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
+    if (plan.write)
+        for (const group_pick &pick : picks) {
+            if (!pick.needed) continue;
+            std::string notice = tell_unseen_markers(pick.group, pick.before.unseen_markers);
+            if (notice.empty()) continue;
+            if (!outcome.notice.empty()) outcome.notice += '\n';
+            outcome.notice += notice;
+        }
+    outcome.old_text = std::move(old_text);
+    outcome.new_text = std::move(new_text);
+    return outcome;
+}
+
+// What the game reads of each group now, for a run that gave up on a changing file.
+static picks_outcome kept_changing(const std::vector<group_pick> &picks) {
+    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    if (!fd) {
+        outcome.settings.resize(picks.size());
+        return outcome;
+    }
+    std::vector<group_pick> now = picks;
+    read_before(now, fd.fd);
+    for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+// A group picked more than once ends with its last pick, as picks made one after the other
+// would leave it. The picks keep pointers into `requests`.
+static std::vector<group_pick> picks_for(const std::vector<pick_request> &requests) {
+    std::vector<group_pick> picks;
+    std::unordered_map<std::string_view, size_t> index;
+    for (const pick_request &request : requests) {
+        auto [at, added] = index.emplace(request.group, picks.size());
+        if (added)
+            picks.push_back({request.group.c_str(), request.choice.c_str(), {}, {}, false, {}, {}});
+        picks[at->second].choice = request.choice.c_str();
+    }
+    return picks;
+}
+
+picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan) {
+    std::vector<group_pick> picks = picks_for(requests);
+    picks_outcome outcome;
+    for (int attempt = 0;;) {
+        if (std::optional<picks_outcome> done = pick_once(picks, plan)) {
+            outcome = std::move(*done);
+            break;
+        }
+        if (!another_attempt(attempt)) {
+            ReportKeptChanging();
+            outcome = kept_changing(picks);
+            break;
+        }
+    }
+    // Back to one setting per request, in the order asked.
+    std::unordered_map<std::string_view, std::optional<std::string>> by_group;
+    for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome.settings[i];
+    outcome.settings.clear();
+    for (const pick_request &request : requests)
+        outcome.settings.push_back(by_group[request.group]);
+    return outcome;
+}
+
+pick_outcome PickChoice(const char *group, const char *choice) {
+    picks_outcome outcome = PickChoices({{group, choice}});
+    return {outcome.result, outcome.settings[0], outcome.notice};
+}
+
+// The first block of the group in a refused new text that is not in the form the pick
+// wants: commented while it names the choice, or live while it names only others.
+static long first_block_out_of_form(const group_pick &pick, int fd, pass_chain &chain) {
+    long found = 0;
+    block_listener listener;
+    listener.opened = [&](long line, const line_parts &opening, bool live) {
+        bool picked = false, other = false;
+        any_block_name(opening, [&](std::string_view name) {
+            picked |= name == pick.choice;
+            for (std::string_view o : pick.others) other |= name == o;
+            return false;
+        });
+        if (!found && (picked ? !live : other && live)) found = line;
+    };
+    block_scan scan(listener);
+    text_check check{[&](const char *data, size_t size) { feed_blocks(scan, data, size); },
+                     [&] {
+                         finish_blocks(scan);
+                         return true;
+                     }};
+    restart(chain);
+    switch_trial(chain, fd, check);
+    return found;
+}
+
+std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd) {
+    std::vector<pick_request> requests{{group, choice}};
+    std::vector<group_pick> picks = picks_for(requests);
+    read_before(picks, fd);
+    if (!any_needed(picks)) return std::nullopt;
+    std::unique_ptr<text_watch> last;
+    pass_chain last_chain;
+    rewrite_result result = pick_tries(picks, old_verdict(fd), nullptr, last, last_chain,
+                                       [&](pass_chain &chain, text_check &check) {
+                                           return switch_trial(chain, fd, check)
+                                                      ? rewrite_result::written
+                                                      : rewrite_result::refused;
+                                       });
+    if (result != rewrite_result::refused) return std::nullopt;
+    if (last->broken)
+        return pick_refusal{last->broken->line,
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the
+                               XML parser's own (English) words for what would break. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: it would break "
+                                        "the game's XML here (%3$s)"),
+                                      choice, group, last->broken->error.c_str())};
+    return pick_refusal{first_block_out_of_form(picks[0], fd, last_chain),
+                        /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                        formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
+                                    "group would not take the form the pick gives it"),
+                                  choice, group)};
+}

@@ -1,0 +1,80 @@
+// The pick that the window and the command line make, one or a run of them.
+#ifndef SETUP_PICK_H
+#define SETUP_PICK_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a pick did to the game's file.
+enum class pick_result {
+    unchanged,     // the file named the choice already; nothing was written
+    switched,      // the file holds the new choice
+    write_failed,  // the write-back failed and was reported; the file keeps its old text
+    kept_changing, // another program kept changing the file; it was said and left alone
+    refused,       // the new text would not leave the choice the group's one live choice;
+                   // reported, and the file keeps its old text
+};
+
+struct pick_outcome {
+    pick_result result;
+    // The group's setting as the file's header gives it afterwards; none without a set line.
+    std::optional<std::string> setting;
+    // What a pick that went through said about lines that it could not switch; already
+    // reported, and kept for a window that clears its old messages after a pick.
+    std::string notice = {};
+};
+
+// The pick that the window and the command line make: the group's current choice, as the
+// file's header names it when the pick runs, is switched off and `choice` on, and the
+// group's set line names `choice`. Without a current choice of the group only `choice`
+// is switched on. When another program changes the file while the pick reads it, the pick
+// starts again from what that program left, a bounded number of times. The new text is
+// judged by the game's XML parser as it is written: one that would make a well-formed file
+// malformed is tried again with set lines keeping their comment markers, and refused,
+// with nothing written, when no try is well-formed.
+pick_outcome PickChoice(const char *group, const char *choice);
+
+// Why a pick would be refused: the line to look at, and what the pick would meet there.
+struct pick_refusal {
+    long line;
+    std::string message;
+};
+
+// Whether a pick of `choice` in `group` would be refused on the file open on `fd`, tried
+// as PickChoice tries it, with nothing written; none when it would go through.
+std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd);
+
+// One pick of a run of picks.
+struct pick_request {
+    std::string group;
+    std::string choice;
+};
+
+// How a run of picks goes about its change.
+struct pick_plan {
+    bool write = true;       // false: a preview, which writes nothing, not even the temporary file
+    bool keep_texts = false; // keep the file's old and new texts, for a diff
+};
+
+struct picks_outcome {
+    // For a preview, `switched` says that the file would change.
+    pick_result result;
+    // Each request's group's setting afterwards, in the order of the requests; for a
+    // preview, as the file holds it now.
+    std::vector<std::optional<std::string>> settings;
+    // The file's text before and after, when kept and the file changes.
+    std::string old_text;
+    std::string new_text;
+    // What the run said about lines that it could not switch, as pick_outcome's notice.
+    std::string notice;
+};
+
+// Every pick of a run as one change: the file is read once, under one turn, and replaced
+// once, with each request's group switched as PickChoice would switch it; a group named
+// more than once ends with its last request. When any group's new text would not leave
+// its choice the group's one live choice, nothing is written. The promises of one pick
+// hold for the whole run: another program's change starts it again from what it left.
+picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan = {});
+
+#endif

@@ -1,0 +1,158 @@
+// The configurator's own settings: "setup.config", one key and its value per line.
+#include "settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <glib.h>
+#include <glib/gi18n.h>
+#include <string>
+
+#include "central.h"
+#include "file_lookup.h"
+#include "general.h"
+#include "report.h"
+#include "xml_scan.h"
+
+struct found_flags {
+    bool got_name = false;
+    bool got_config = false;
+    bool got_temp = false;
+    bool got_column = false;
+};
+
+struct string_key {
+    const char *key;
+    char *global_settings::*field;
+    bool found_flags::*found;
+    const char *duplicate;
+    const char *missing;
+};
+
+static const string_key STRING_KEYS[] = {
+    {"program_name", &global_settings::program_name, &found_flags::got_name,
+     N_("Duplicate program_name in config file\n"), N_("Missing parameter for program_name\n")},
+    {"config_file", &global_settings::config_file, &found_flags::got_config,
+     N_("Duplicate config_file in config file\n"), N_("Missing parameter for config_file\n")},
+    {"temp_file", &global_settings::temp_file, &found_flags::got_temp,
+     N_("Duplicate temp_file in config file\n"),
+     N_("Missing parameter for temp_file in config file\n")},
+};
+
+static void store_string(const string_key &key, const char *parm, found_flags &found) {
+    char *&field = CONFIG.*key.field;
+    if (field) {
+        report("%s", _(key.duplicate));
+    } else if (*parm == '\0') {
+        report("%s", _(key.missing));
+    } else {
+        field = NewString(parm);
+        found.*key.found = true;
+    }
+}
+
+static void store_columns(const char *parm, found_flags &found) {
+    if (CONFIG.columns > 0) {
+        report(_("Duplicate columns in config file\n"));
+    } else if (*parm == '\0') {
+        report(_("Missing parameter for columns in config file\n"));
+    } else {
+        CONFIG.columns = atoi(parm);
+        if (CONFIG.columns != 0)
+            found.got_column = true;
+        else
+            report(_("Invalid parameter for column in config file\n"));
+    }
+}
+
+static void handle_setting(const char *key, const char *parm, found_flags &found) {
+    for (const string_key &candidate : STRING_KEYS) {
+        if (strcmp(key, candidate.key) == 0) return store_string(candidate, parm, found);
+    }
+    if (strcmp(key, "columns") == 0) return store_columns(parm, found);
+    /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
+    report(_("Unknown line in config file: %1$s %2$s\n"), key, parm);
+}
+
+// The directory the readers look in first, where the per-user directory is.
+static std::string working_directory() {
+    gchar *here = g_get_current_dir();
+    std::string directory = here;
+    g_free(here);
+    return directory;
+}
+
+// A user who started the program from a menu learns where the settings were looked for.
+static std::string where_to_put_settings() {
+    std::string here = working_directory();
+    if (here == origpath)
+        return formatted(_("Put setup.config in %s, where the configurator looks for it, and "
+                           "start the configurator again."),
+                         here.c_str());
+    /* TRANSLATORS: the two directories where setup.config was looked for, in that order. */
+    return formatted(_("Put setup.config in %1$s or in %2$s, where the configurator looks for "
+                       "it, and start the configurator again."),
+                     here.c_str(), origpath);
+}
+
+// The settings file that was read, by the path the user can open it under.
+static std::string settings_path(bool fell_back) {
+    return fell_back ? InInstallation("setup.config") : working_directory() + "/setup.config";
+}
+
+static void apply_defaults(const found_flags &found, const std::string &path) {
+    if (!found.got_name) {
+        report(_("Unable to find name of program. Using default (Application)\n"));
+        CONFIG.program_name = NewString("Application");
+    }
+    if (!found.got_config) {
+        /* TRANSLATORS: follows the message that tells which line to add to setup.config;
+           the argument is the path of that file. */
+        const char *what_to_do = _("Add that line to %s, then start the configurator again.");
+        report_fatal_advised(
+            formatted(what_to_do, path.c_str()),
+            /* TRANSLATORS: "setup.config" and "config_file" are written as they stand; what
+               lies between <> may be translated. */
+            _("Fatal Error. Name of config file not found. What can I do without a config file "
+              "to modify?\n"
+              "To specify a config file, edit setup.config and add the following line (without "
+              "the <>):\n"
+              "config_file <Name of config file>\n"));
+    }
+    if (!found.got_temp) {
+        report(_("Unable to find name of temporary file. Using default (config.temp)\n"));
+        CONFIG.temp_file = NewString("config.temp");
+    }
+    if (!found.got_column) {
+        report(_("Unable to find number of columns. Using default (3)\n"));
+        CONFIG.columns = 3;
+    }
+}
+
+void LoadMainConfig() {
+    bool fell_back = false;
+    FilePtr fp(open_here_or_installed("setup.config", &fell_back));
+    if (!fp)
+        report_fatal_advised(where_to_put_settings(), _("Unable to read from %s\n"),
+                             "setup.config");
+
+    found_flags found;
+    char line[LINE_READ_LIMIT + 1];
+    for (bool first = true; fgets(line, LINE_READ_LIMIT, fp.get()); first = false) {
+        if (first && strncmp(line, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0)
+            memmove(line, line + BYTE_ORDER_MARK_SIZE, strlen(line) - BYTE_ORDER_MARK_SIZE + 1);
+        if (line[0] == '#') continue;
+        chomp(line);
+        if (line[0] == '\0') continue;
+        char *parm = next_parm(line);
+        handle_setting(line, parm, found);
+    }
+    fp.reset();
+    apply_defaults(found, settings_path(fell_back));
+}
+
+void ClearMainConfig() {
+    free(CONFIG.program_name);
+    free(CONFIG.config_file);
+    free(CONFIG.temp_file);
+    CONFIG = global_settings();
+}

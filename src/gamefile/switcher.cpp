@@ -1,0 +1,503 @@
+// The setting switcher: rewrites the game's file line by line, turning blocks into their
+// commented or live form, through the temporary file and one safe replacement.
+#include "switcher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <glib/gi18n.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "block_lines.h"
+#include "central.h"
+#include "ending_signals.h"
+#include "filesystem_quirks.h"
+#include "general.h"
+#include "header_reader.h"
+#include "report.h"
+#include "xml_scan.h"
+
+// Whether the block that opens on `line` names `name`.
+static bool names_choice(const line_parts &line, const char *name) {
+    return any_block_name(line, [&](std::string_view word) { return word == name; });
+}
+
+// The form that a repair gives the block opening on `line`: live when it names the picked
+// choice, commented when it names another choice of the group, else none (0).
+static int repaired_form(const switch_pass &pass, const line_parts &line) {
+    int form = 0;
+    any_block_name(line, [&](std::string_view word) {
+        if (word == pass.name) form = 2;
+        for (std::string_view other : *pass.repairs)
+            if (form == 0 && word == other) form = 1;
+        return form == 2;
+    });
+    return form;
+}
+
+static int form_of(const switch_pass &pass, const line_parts &line) {
+    if (pass.repairs) return repaired_form(pass, line);
+    return names_choice(line, pass.name) ? pass.setting : 0;
+}
+
+static void write_set_line(const switch_pass &pass, const line_parts &parts, std::string &out) {
+    bool opener = pass.keep_set_markers && parts.opener;
+    bool closer = pass.keep_set_markers && parts.closer;
+    if (opener) out.append(parts.start_write).append("<!-- ");
+    out.append("#set ").append(pass.group);
+    out.append(" ").append(pass.setting == 1 ? "none" : pass.name);
+    if (closer) out.append(" -->").append(parts.end_write);
+    out.append("\n");
+}
+
+static void write_end_line(int commenting, std::string &out) {
+    out.append(commenting == 1 ? "#end -->\n" : "<!-- #end -->\n");
+}
+
+// Takes one line apart and appends its rewritten form to `out`. `cut` is the buffer that
+// the marker helpers cut in; it is handed in so that a pass reuses one for every line.
+static void switch_line(switch_pass &pass, std::string_view line, std::string &out,
+                        std::string &cut) {
+    line_parts parts = parse_line(line, cut);
+    auto copy = [&] { out.append(parts.trimmed).append("\n"); };
+    switch (parts.kind) {
+    case line_kind::plain:
+        return copy();
+    case line_kind::end: {
+        int was = pass.commenting;
+        pass.commenting = 0;
+        if (was == 0) return copy();
+        return write_end_line(was, out);
+    }
+    case line_kind::set:
+        if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
+        return write_set_line(pass, parts, out);
+    case line_kind::opening:
+        break;
+    }
+    // A repair decides again at every opening line that names a choice of the group, so
+    // that blocks nested in each other still each get their own form.
+    if (pass.commenting == 0 || pass.repairs) {
+        int form = form_of(pass, parts);
+        if (form != 0) pass.commenting = form;
+    }
+    if (pass.commenting == 0) return copy();
+    out.append(parts.start_write).append("<!-- ").append(parts.mid);
+    if (pass.commenting == 2) out.append(" -->");
+    out.append(parts.end_write).append(parts.tail).append("\n");
+}
+
+void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
+    std::string cut;
+    switch_line(pass, line, out, cut);
+}
+
+// The line through the passes given, in order. Each pass but the last writes into one of
+// two buffers in turn, which the next pass reads, without its line end.
+static void switch_line_through(pass_chain &chain, const std::vector<size_t> &order,
+                                std::string_view line, std::string &out) {
+    size_t last = order.size() - 1;
+    for (size_t i = 0; i < last; ++i) {
+        std::string &between = chain.between[i % 2];
+        between.clear();
+        switch_line(chain.passes[order[i]], line, between, chain.cut);
+        between.pop_back();
+        line = between;
+    }
+    switch_line(chain.passes[order[last]], line, out, chain.cut);
+}
+
+// Up to this many passes, every line goes through them all: a pick's one or two.
+static const size_t SHORT_CHAIN = 2;
+
+static void index_passes(pass_chain &chain) {
+    for (size_t i = 0; i < chain.passes.size(); ++i) {
+        const switch_pass &pass = chain.passes[i];
+        chain.by_name[pass.name].push_back(i);
+        chain.by_group[pass.group].push_back(i);
+        if (pass.repairs)
+            for (std::string_view other : *pass.repairs) chain.by_name[other].push_back(i);
+    }
+}
+
+static void add_passes_of(pass_chain &chain,
+                          const std::unordered_map<std::string_view, std::vector<size_t>> &index,
+                          std::string_view key) {
+    auto found = index.find(key);
+    if (found != index.end())
+        chain.concerned.insert(chain.concerned.end(), found->second.begin(), found->second.end());
+}
+
+// The passes that can change the line, in chain order: a pass leaves every other line as
+// a copy less its trailing blanks, which the passes after it take as they would the line.
+// An opening line concerns the passes of the names it holds, a set line those of its
+// group, and both and an end line the passes inside a block.
+static void find_concerned(pass_chain &chain, std::string_view line) {
+    chain.concerned.clear();
+    line_parts parts = parse_line(line, chain.cut);
+    switch (parts.kind) {
+    case line_kind::plain:
+        return;
+    case line_kind::set: {
+        std::string_view rest = parts.rest;
+        add_passes_of(chain, chain.by_group, rest.substr(0, rest.find(' ')));
+        break;
+    }
+    case line_kind::opening:
+        any_block_name(parts, [&](std::string_view name) {
+            add_passes_of(chain, chain.by_name, name);
+            return false;
+        });
+        break;
+    case line_kind::end:
+        break;
+    }
+    chain.concerned.insert(chain.concerned.end(), chain.inside.begin(), chain.inside.end());
+    std::sort(chain.concerned.begin(), chain.concerned.end());
+    chain.concerned.erase(std::unique(chain.concerned.begin(), chain.concerned.end()),
+                          chain.concerned.end());
+}
+
+// The passes inside a block after the line: those that were, less those that the line
+// closed, and those that it opened.
+static void update_inside(pass_chain &chain) {
+    auto outside = [&](size_t i) { return chain.passes[i].commenting == 0; };
+    chain.inside.erase(std::remove_if(chain.inside.begin(), chain.inside.end(), outside),
+                       chain.inside.end());
+    for (size_t i : chain.concerned)
+        if (!outside(i) &&
+            std::find(chain.inside.begin(), chain.inside.end(), i) == chain.inside.end())
+            chain.inside.push_back(i);
+}
+
+static void switch_line_through(pass_chain &chain, std::string_view line, std::string &out) {
+    if (chain.passes.size() <= SHORT_CHAIN) {
+        chain.concerned.resize(chain.passes.size());
+        for (size_t i = 0; i < chain.passes.size(); ++i) chain.concerned[i] = i;
+        return switch_line_through(chain, chain.concerned, line, out);
+    }
+    if (chain.by_group.empty()) index_passes(chain);
+    find_concerned(chain, line);
+    if (chain.concerned.empty()) {
+        out.append(without_trailing_blanks(line)).append("\n");
+        return;
+    }
+    switch_line_through(chain, chain.concerned, line, out);
+    update_inside(chain);
+}
+
+// Reads and writes go in chunks of this size; a line longer than one chunk makes the
+// input buffer grow to hold it whole.
+static const size_t CHUNK = 64 * 1024;
+
+static bool same_file(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a temporary file, once open, could be one that only this pass writes: a regular
+// file of this user's, and not the game's file, which writing would destroy before it is
+// read. A device or a pipe would swallow the text or never end when read back, and another
+// user's file could change under the pass.
+static bool is_own_regular_file(const struct stat &st, const struct stat &game) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && !same_file(st, game);
+}
+
+// Opens the temporary file for this pass alone: never through a symbolic link, and never
+// a device, which merely opening can start. Where modes mean something, nobody else may
+// write it (someone who could may already hold it open), a new one gets no permission
+// bits that the game's file lacks and no write bit but the owner's, and an old one loses
+// them. On a filesystem that gives every file the mounting user and one mode, no other
+// user can own a file and no mode can be narrowed: there the file is used when the mount
+// lets nobody read or write it whom it does not let read or write the game's file.
+static unique_fd open_private_for_writing(const char *name, const struct stat &game) {
+    struct stat st;
+    if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
+    mode_t game_bits = game.st_mode & 0666;
+    // Made by this pass, it is nobody else's to write, whatever the game's file allows.
+    mode_t new_bits = game_bits & ~(S_IWGRP | S_IWOTH);
+    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, new_bits));
+    if (!fd || fstat(fd.fd, &st) != 0 || !is_own_regular_file(st, game)) return unique_fd();
+    mode_t extra = st.st_mode & 0777 & ~game_bits;
+    if (only_owner_may_write(st) && (!extra || fchmod(fd.fd, st.st_mode & 07777 & ~extra) == 0))
+        return fd;
+    if (modes_are_fixed(fd.fd, st) && !(st.st_mode & 0066 & ~game.st_mode)) return fd;
+    return unique_fd();
+}
+
+// Opens the temporary file under its plain name or else its fallback path, and holds it
+// for this pass: another instance switching another file through the same temporary
+// file waits. Not emptied here but cut to the new length at the end: writing over the
+// pages of the last pass costs less than freeing them and allocating new ones.
+static unique_fd open_temp_for_writing(int game_fd) {
+    struct stat game;
+    if (fstat(game_fd, &game) != 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    unique_fd fd = open_private_for_writing(CONFIG.temp_file, game);
+    if (!fd) fd = open_private_for_writing(InInstallation(CONFIG.temp_file).c_str(), game);
+    if (!fd) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
+    return fd;
+}
+
+// Collects the rewritten text and hands it in large writes to the temporary file and to
+// the file that will replace the game's, counting what has been written so that the
+// rewrite in place copies exactly that. A trial writes to neither.
+struct temp_writer {
+    int fd;            // -1 in a trial
+    replacement *next; // null in a trial
+    text_check *check; // sees the text as it goes out, where there is one
+    std::string pending;
+    off_t written = 0;
+};
+
+static void write_out(temp_writer &wp, const char *data, size_t size) {
+    if (wp.fd >= 0 && !write_all(wp.fd, data, size))
+        report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (wp.next) write_replacement(*wp.next, data, size);
+    if (wp.check) wp.check->feed(data, size);
+    wp.written += size;
+}
+
+static void flush(temp_writer &wp) {
+    write_out(wp, wp.pending.data(), wp.pending.size());
+    wp.pending.clear();
+}
+
+static void flush_when_full(temp_writer &wp) {
+    if (wp.pending.size() >= CHUNK) flush(wp);
+}
+
+// Text that goes out as it came in: long stretches are written straight from the read
+// buffer rather than copied into `pending` first.
+static void put_unchanged(temp_writer &wp, const char *data, size_t size) {
+    if (size < CHUNK / 4) {
+        wp.pending.append(data, size);
+        return flush_when_full(wp);
+    }
+    flush(wp);
+    write_out(wp, data, size);
+}
+
+// The target's text as it is read: the unread lines lie in [begin, end) of `buffer`.
+// Reading stops early when another program opens the file for writing (`leased`: the
+// descriptor that holds the lease): it waits until this pass lets go of the file.
+struct line_reader {
+    int fd;
+    int leased;
+    std::vector<char> buffer = std::vector<char>(CHUNK);
+    size_t begin = 0;
+    size_t end = 0;
+    bool at_end = false;
+};
+
+// Moves the unfinished line to the front and reads more behind it; grows the buffer
+// when that line fills it. False at the end of the file.
+static bool read_more(line_reader &rp) {
+    if (rp.at_end || (rp.leased >= 0 && writer_arrived(rp.leased))) return false;
+    memmove(rp.buffer.data(), rp.buffer.data() + rp.begin, rp.end - rp.begin);
+    rp.end -= rp.begin;
+    rp.begin = 0;
+    if (rp.end == rp.buffer.size()) rp.buffer.resize(rp.buffer.size() * 2);
+    ssize_t n = read_some(rp.fd, rp.buffer.data() + rp.end, rp.buffer.size() - rp.end);
+    if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    rp.end += n;
+    rp.at_end = n == 0;
+    return !rp.at_end;
+}
+
+static bool is_event(const char *at, const char *line_start) {
+    return *at == '#' || (*at == '\n' && at > line_start && (at[-1] == ' ' || at[-1] == '\r'));
+}
+
+// The first byte from the line start `p` on that can make a line come out other than it
+// went in: a "#", or a line end after a blank or a carriage return. Everything before it
+// is copied unchanged. On x86-64 sixteen bytes are tested at a time.
+static const char *next_event(const char *p, const char *stop) {
+    if (p == stop || is_event(p, p)) return p;
+    const char *at = p + 1;
+#ifdef __SSE2__
+    const __m128i hash = _mm_set1_epi8('#'), nl = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
+    for (; stop - at >= 16; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - 1));
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(before, space), _mm_cmpeq_epi8(before, cr));
+        __m128i trailing = _mm_and_si128(_mm_cmpeq_epi8(bytes, nl), blank);
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, hash), trailing));
+        if (hits) return at + __builtin_ctz(hits);
+    }
+#endif
+    while (at < stop && !is_event(at, p)) ++at;
+    return at;
+}
+
+// Runs the complete lines in [begin, end) through the passes. Only the lines that hold
+// an event are taken apart; the stretches between them are copied in one piece.
+static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
+    const char *p = rp.buffer.data() + rp.begin;
+    const char *stop = rp.buffer.data() + rp.end;
+    const char *run = p;
+    for (const char *event; (event = next_event(p, stop)) < stop;) {
+        auto nl = static_cast<const char *>(memchr(event, '\n', stop - event));
+        if (!nl) break;
+        auto before = static_cast<const char *>(memrchr(p, '\n', event - p));
+        const char *line = before ? before + 1 : p;
+        put_unchanged(wp, run, line - run);
+        switch_line_through(chain, std::string_view(line, nl - line), wp.pending);
+        flush_when_full(wp);
+        p = run = nl + 1;
+    }
+    // What follows the last line end waits for the rest of its line.
+    auto last = static_cast<const char *>(memrchr(p, '\n', stop - p));
+    const char *unfinished = last ? last + 1 : p;
+    put_unchanged(wp, run, unfinished - run);
+    rp.begin = unfinished - rp.buffer.data();
+}
+
+// Rewrites the whole text of `fd`, from its current offset, into the temporary file and
+// the replacement, where there are; returns the number of bytes written.
+static off_t switch_file(pass_chain &chain, int fd, int leased, int wp_fd, replacement *next,
+                         text_check *check) {
+    line_reader rp{fd, leased};
+    temp_writer wp{wp_fd, next, check, {}, 0};
+    wp.pending.reserve(CHUNK + CHUNK / 2);
+    bool more = read_more(rp);
+    // A byte order mark is no part of the first line's words, and stays where it is.
+    if (more && rp.end >= BYTE_ORDER_MARK_SIZE &&
+        memcmp(rp.buffer.data(), BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0) {
+        put_unchanged(wp, rp.buffer.data(), BYTE_ORDER_MARK_SIZE);
+        rp.begin = BYTE_ORDER_MARK_SIZE;
+    }
+    for (; more; more = read_more(rp)) switch_lines(chain, rp, wp);
+    // A last line without a line end gets one.
+    if (rp.begin < rp.end) {
+        std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
+        switch_line_through(chain, last, wp.pending);
+    }
+    flush(wp);
+    return wp.written;
+}
+
+bool switch_trial(pass_chain &chain, int fd, text_check &check) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    switch_file(chain, fd, -1, -1, nullptr, &check);
+    return check.accept();
+}
+
+// A file that the turn's name leads to is the source; where there is none, the file under
+// the plain name, else the one beside the program: its text goes to a new file.
+game_source open_source(const file_turn &turn) {
+    game_source source;
+    bool not_regular = false;
+    if (turn.directory)
+        source.fd =
+            unique_fd(open_regular_file(turn.directory.fd, turn.name.c_str(), &not_regular));
+    source.is_target = bool(source.fd);
+    if (!source.is_target && turn.directory)
+        source.target = stamp_at(turn.directory.fd, turn.name.c_str());
+    for (std::string path : {std::string(CONFIG.config_file), InInstallation(CONFIG.config_file)}) {
+        if (source.fd || not_regular) break;
+        source.path = path;
+        source.fd = unique_fd(open_regular_file(AT_FDCWD, path.c_str(), &not_regular));
+    }
+    struct stat st;
+    if (!source.fd || fstat(source.fd.fd, &st) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    writers now = settle_writers(source.fd.fd, stamp_of(st));
+    source.settled = now != writers::busy;
+    source.leased = now == writers::held_off;
+    // Taken once the lease holds, so that no write slips in between unseen.
+    if (fstat(source.fd.fd, &st) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    source.stamp = stamp_of(st);
+    return source;
+}
+
+bool source_unchanged(const game_source &source, const file_turn &turn) {
+    struct stat st;
+    if (source.leased && writer_arrived(source.fd.fd)) return false;
+    if (fstat(source.fd.fd, &st) != 0 || !same_stamp(stamp_of(st), source.stamp)) return false;
+    if (source.is_target)
+        return same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), source.stamp);
+    return same_stamp(stamp_at(AT_FDCWD, source.path.c_str()), source.stamp) &&
+           (!turn.directory ||
+            same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), source.target));
+}
+
+rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check *check) {
+    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
+        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    unique_fd wp = open_temp_for_writing(source.fd.fd);
+    replacement next = prepare_replacement(turn);
+    // A new file that has a name from the start lies beside the target until it is in
+    // place: the signals that ask to end wait until then.
+    std::optional<ending_signals_held> held;
+    if (!next.name.empty()) held.emplace();
+    next.expected = source.is_target ? source.stamp : source.target;
+    next.leased = source.leased ? source.fd.fd : -1;
+    off_t written =
+        switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd, &next, check);
+    if (!cut_to_size(wp.fd, written)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+
+    // The rewrite in place reads the text back from the temporary file: through a
+    // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
+    unique_fd tp(dup(wp.fd));
+    if (!close_checked(wp)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (!tp) report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
+    if (!source_unchanged(source, turn)) {
+        abandon_replacement(next, turn);
+        return rewrite_result::changed;
+    }
+    if (check && !check->accept()) {
+        abandon_replacement(next, turn);
+        return rewrite_result::refused;
+    }
+    switch (finish_replacement(next, turn, tp.fd, written)) {
+    case replace_result::replaced:
+        return rewrite_result::written;
+    case replace_result::changed:
+        return rewrite_result::changed;
+    case replace_result::cannot_write:
+        report(_("Unable to write  to %s\n"), CONFIG.config_file);
+        return rewrite_result::write_failed;
+    case replace_result::cannot_read:
+        report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
+    }
+    return rewrite_result::write_failed;
+}
+
+rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check &check) {
+    bool accepted = switch_trial(chain, source.fd.fd, check);
+    if (!source_unchanged(source, turn)) return rewrite_result::changed;
+    return accepted ? rewrite_result::written : rewrite_result::refused;
+}
+
+// One attempt at a pass; false when another program changed the file meanwhile.
+static bool modify_once(int setting, char *name, char *group) {
+    file_turn turn = take_turn(GameFilePath());
+    game_source source = open_source(turn);
+    pass_chain chain;
+    chain.passes.push_back({setting, name, group, 0});
+    return source.settled && rewrite(turn, source, chain) != rewrite_result::changed;
+}
+
+void Modconfig(int setting, char *name, char *group) {
+    for (int attempt = 0; !modify_once(setting, name, group);)
+        if (!another_attempt(attempt)) return ReportKeptChanging();
+}
+
+void ReportKeptChanging() {
+    report(_("The file %s keeps changing; it was left as it is\n"), CONFIG.config_file);
+}
+
+void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }
+void DisableSetting(char *name, char *group) { Modconfig(1, name, group); }

@@ -1,0 +1,116 @@
+// What the pick asks of the switcher: one rewrite of the game's file by a chain of passes.
+#ifndef SETUP_SWITCHER_H
+#define SETUP_SWITCHER_H
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "general.h"
+#include "outside_changes.h"
+#include "replace.h"
+
+// One pass of the switcher: the form it writes, the choice and group it rewrites, and
+// whether it is inside a block that it rewrites.
+struct switch_pass {
+    int setting; // 1: commented form, 2: live form
+    const char *name;
+    const char *group;
+    int commenting;
+    // A repair instead: the blocks that name `name` go live, those that name one of these
+    // other choices of the group go commented, and the set line names `name`.
+    const std::vector<std::string_view> *repairs = nullptr;
+    // Set lines keep the comment markers they stand between, where the bare form would
+    // open or close no comment that the file needs.
+    bool keep_set_markers = false;
+};
+
+// Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
+void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
+
+// One pass over the game's configuration file through the temporary file, which keeps
+// the new text. The game's file holds its whole old or its whole new text at every
+// instant, unless its directory refuses new files and it has to be rewritten in place;
+// when it cannot be written the pass reports that and returns. Failures with the
+// temporary file end the process.
+void Modconfig(int setting, char *name, char *group);
+void EnableSetting(char *name, char *group);
+
+// Says that another program kept changing the game file until the attempts ran out.
+void ReportKeptChanging();
+void DisableSetting(char *name, char *group);
+
+// The passes that one rewrite of the file makes: one, a pick's two, or those of every
+// group that a run of picks switches. Each pass turns a line into exactly one line, so a
+// line goes through them all before the next is read, and the file is read and replaced
+// once.
+struct pass_chain {
+    std::vector<switch_pass> passes;
+    std::string cut;        // where the marker helpers cut, reused for every line
+    std::string between[2]; // a line as the passes before the last wrote it, in turn
+    // A long chain hands each line only to the passes that can change it, so that a run
+    // that switches every group of a large header does not cost its square: the passes
+    // of each choice name and each group, the passes inside a block that they rewrite,
+    // and those that the line at hand concerns. Filled on first use.
+    std::unordered_map<std::string_view, std::vector<size_t>> by_name;
+    std::unordered_map<std::string_view, std::vector<size_t>> by_group;
+    std::vector<size_t> inside;
+    std::vector<size_t> concerned;
+};
+
+// The game's file as one attempt of a pick or a pass reads it: one open file for the
+// pick's decision and for the pass, with its stamp from when the attempt began, so that a
+// change by another program in between is noticed.
+struct game_source {
+    unique_fd fd;
+    file_stamp stamp;
+    // The turn's file; else the file under the plain name or beside the program, whose text
+    // goes to a target that does not exist yet (or cannot be read). `target` is then the
+    // target's stamp when the attempt began, and `path` the name the source was opened by.
+    bool is_target = false;
+    file_stamp target;
+    std::string path;
+    bool leased = false;  // a lease makes other writers wait, and tells when one arrives
+    bool settled = false; // false when another program holds the file open for writing
+};
+
+// Opens the game's file for an attempt. A file that cannot be opened, or is not a regular
+// file, ends the process with a message.
+game_source open_source(const file_turn &turn);
+
+// Whether the source is still the file, with the text, that the attempt began with.
+bool source_unchanged(const game_source &source, const file_turn &turn);
+
+enum class rewrite_result {
+    written,      // the game's file holds the new text
+    write_failed, // the write-back failed and was reported; the file keeps its old text
+    changed,      // another program changed the file meanwhile; nothing was written
+    refused,      // the check refused the new text; nothing was written
+};
+
+// What watches a rewrite's new text as it is written, and then says whether it may take
+// the game file's place.
+struct text_check {
+    std::function<void(const char *data, size_t size)> feed;
+    std::function<bool()> accept;
+};
+
+// One rewrite of the game's file by the chain of passes, made while holding the turn:
+// the source is read from its start, its new text goes to the temporary file and takes
+// the game's file's place in one step, unless the file changed since the attempt began
+// or `check` refuses the new text.
+rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check *check = nullptr);
+
+// The same rewrite with its new text handed to `check` alone: nothing is written, not even
+// the temporary file. `written` then says that the text would take the game file's place.
+rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                       text_check &check);
+
+// The new text that the chain of passes would make of the file open on `fd`, read from its
+// start, handed to `check` and nothing written: whether `check` accepts it.
+bool switch_trial(pass_chain &chain, int fd, text_check &check);
+
+#endif

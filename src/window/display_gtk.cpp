@@ -1,0 +1,470 @@
+#include "display_gtk.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <glib/gi18n.h>
+#include <gtk/gtk.h>
+#include <string_view>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "access_keys.h"
+#include "messages_gtk.h"
+#include "pick.h"
+#include "readme_gtk.h"
+#include "report.h"
+#include "screen_gtk.h"
+#include "watch_gtk.h"
+
+static GtkWidget *window;
+static GtkWidget *main_vbox;
+// The first child of main_vbox: the notice and, below it, the message area.
+static GtkWidget *top_box;
+// Between them and the buttons: the rows of drop-downs, in a scrolling area.
+static GtkWidget *rows_pane;
+// Labels that wrap on a screen too narrow for their lines: the notice, and the buttons'.
+static GtkWidget *notice;
+static std::vector<GtkWidget *> button_labels;
+
+// The window's first size, unless its contents ask for more (and the screen has room).
+static const int DEFAULT_WIDTH = 600, DEFAULT_HEIGHT = 400;
+
+// Names and descriptions come from the game's file as raw bytes, but the toolkit only
+// displays UTF-8: it gets a repaired copy, while the catalogue and the file keep the bytes.
+template <typename Use> static void as_utf8(const char *text, Use use) {
+    gchar *shown = g_utf8_make_valid(text, -1);
+    use(shown);
+    g_free(shown);
+}
+
+// Every child of a box goes after those already there, expanding and filling, without
+// padding. A GtkBox's own "add" would not expand it.
+static void pack(GtkWidget *box, GtkWidget *child) {
+    gtk_box_pack_start(GTK_BOX(box), child, TRUE, TRUE, 0);
+}
+
+// The keys that the labels of the panel have taken so far, the buttons' first.
+static taken_keys KEYS;
+
+// A label whose text gives an access key, where the text has a free one, to the widget
+// that it names.
+static GtkWidget *new_label_with_key(const char *text) {
+    GtkWidget *label = gtk_label_new(nullptr);
+    as_utf8(text, [&](const gchar *shown) {
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(label), WithAccessKey(shown, KEYS).c_str());
+    });
+    return label;
+}
+
+// ---- the window ----------------------------------------------------------------------
+
+// Every pick is written when it is made, so closing loses nothing. Closing while a message
+// that ends the program is on screen ends it as dismissing the message would.
+[[noreturn]] static void close_window() { exit(EndingWithMessage() ? 255 : 0); }
+static void on_destroy(GtkWidget *, gpointer) { close_window(); }
+static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer) { close_window(); }
+
+void TakeToolkitOptions(int *argc, char ***argv) {
+    // The first argument is cut to the installation directory by now: from it the toolkit
+    // would name the program, and the window's class, after that directory.
+    g_set_prgname("setup");
+    gtk_parse_args(argc, argv);
+}
+
+// The toolkit's own words when it cannot open the display, as it would end the program
+// itself; then where the program's display-free half is described.
+[[noreturn]] static void stop_without_display() {
+    const char *name = gdk_get_display_arg_name();
+    if (!name) name = getenv("DISPLAY");
+    g_log("Gtk", G_LOG_LEVEL_WARNING, "cannot open display: %s", name ? name : "");
+    report(_("Without a display, only the command line works: see \"setup --help\".\n"));
+    exit(1);
+}
+
+// Room kept around a label that wraps: the borders and a button's padding.
+static const int AROUND_LABEL = 32;
+
+// A label wraps only where the screen is narrower than its lines: a label that may wrap
+// at any width would make the toolkit count the window's smallest height at the width of
+// the label's longest word, many lines high.
+static void wrap_within(GtkWidget *label, int width) {
+    gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
+    gtk_widget_set_size_request(label, -1, -1);
+    int natural = 0, ignored = 0;
+    gtk_widget_get_preferred_width(label, &ignored, &natural);
+    if (natural <= width) return;
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_widget_set_size_request(label, MAX(width, 1), -1);
+}
+
+static void fit_when_messages_change();
+
+void InitGraphics(int *argc, char ***argv) {
+    if (!gtk_init_check(argc, argv)) stop_without_display();
+    gtk_window_set_default_icon_name(SETUP_APP_ID);
+
+    std::string title = _("Quorvane Configurator");
+    // A name that long keeps the default title rather than a cut one.
+    if (strlen(CONFIG.program_name) + 3 <= 799)
+        /* TRANSLATORS: the window's title; %1$s is the game's name, %2$s the version. */
+        title = formatted(_("Program Configuration - %1$s - Version %2$s"), CONFIG.program_name,
+                          SETUP_VERSION);
+    const char *static_text = _("Quorvane requires the latest drivers for your video card.\n"
+                                "If you run into problems please upgrade your video drivers.");
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    as_utf8(title.c_str(),
+            [](const gchar *shown) { gtk_window_set_title(GTK_WINDOW(window), shown); });
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(window), 0);
+
+    main_vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    gtk_container_set_border_width(GTK_CONTAINER(main_vbox), 1);
+    gtk_container_add(GTK_CONTAINER(window), main_vbox);
+
+    top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    pack(main_vbox, top_box);
+    gtk_widget_show(top_box);
+    notice = gtk_label_new(static_text);
+    gtk_label_set_justify(GTK_LABEL(notice), GTK_JUSTIFY_CENTER);
+    wrap_within(notice, RoomFor(window).width - AROUND_LABEL);
+    pack(top_box, notice);
+    gtk_widget_show(notice);
+    gtk_widget_show(main_vbox);
+    SetDefaultSizeWithin(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    gtk_widget_realize(window);
+    gtk_widget_show(window);
+    ShowMessagesIn(window, top_box, fit_when_messages_change);
+}
+
+// ---- the choice panel ----------------------------------------------------------------
+
+// Each drop-down keeps its group's choice records in item order, to turn a picked index
+// back into its record.
+static const char CHOICES_KEY[] = "setup-choices";
+
+static GPtrArray *choices_of(GtkWidget *combo) {
+    return static_cast<GPtrArray *>(g_object_get_data(G_OBJECT(combo), CHOICES_KEY));
+}
+
+static void on_pick(GtkComboBox *combo, gpointer) {
+    int index = gtk_combo_box_get_active(combo);
+    if (index < 0) return;
+    auto *choices = choices_of(GTK_WIDGET(combo));
+    ClickButton(GTK_WIDGET(combo), static_cast<choice_record *>(g_ptr_array_index(choices, index)));
+}
+
+// A GTK 3 drop-down steps its choice on a turn of the mouse wheel, which would rewrite
+// the user's file while they only meant to scroll: the drop-down's own handling is
+// stopped, and the event goes on to its parents.
+static gboolean on_scroll(GtkWidget *combo, GdkEvent *, gpointer) {
+    g_signal_stop_emission_by_name(combo, "scroll-event");
+    return FALSE;
+}
+
+static void on_readme(GtkButton *, gpointer) { ExitThroughReadme(0); }
+static void on_exit_button(GtkButton *, gpointer) { ExitWithoutReadme(0); }
+
+// A group's drop-down, empty until the walk over the choices fills it.
+struct choice_menu {
+    group *G;
+    GtkWidget *combo;
+};
+
+static GtkWidget *new_choice_menu() {
+    GtkWidget *combo = gtk_combo_box_text_new();
+    g_object_set_data_full(G_OBJECT(combo), CHOICES_KEY, g_ptr_array_new(),
+                           reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
+    g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), nullptr);
+    return combo;
+}
+
+static void add_choice(GtkWidget *combo, choice_record *C) {
+    as_utf8(GetInfo(C->name), [&](const gchar *label) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), label);
+    });
+    g_ptr_array_add(choices_of(combo), C);
+}
+
+// One walk over the choice list fills every drop-down, each with its group's choices in
+// list order; a walk per group would make a large header cost the square of its size.
+static void fill_menus(const std::vector<choice_menu> &menus) {
+    std::unordered_map<std::string_view, std::vector<GtkWidget *>> combos_of_group;
+    for (const choice_menu &menu : menus) combos_of_group[menu.G->name].push_back(menu.combo);
+    for (choice_record *C = &CATS; C; C = C->next) {
+        if (!C->name) continue;
+        auto found = combos_of_group.find(C->group);
+        if (found == combos_of_group.end()) continue;
+        for (GtkWidget *combo : found->second) add_choice(combo, C);
+    }
+}
+
+// Shows the group's current choice. A setting that names none of its choices shows no
+// item, so that every item can be picked. In GTK 3 setting the item emits "changed" too,
+// and only a user's pick may rewrite the file; an item already shown is left alone, so
+// that nothing flickers.
+static void show_current_choice(const choice_menu &menu) {
+    GPtrArray *choices = choices_of(menu.combo);
+    int shown = -1;
+    for (guint i = 0; menu.G->setting && shown < 0 && i < choices->len; ++i) {
+        auto *C = static_cast<choice_record *>(g_ptr_array_index(choices, i));
+        if (strcmp(C->name, menu.G->setting) == 0) shown = i;
+    }
+    GtkComboBox *combo = GTK_COMBO_BOX(menu.combo);
+    if (gtk_combo_box_get_active(combo) == shown) return;
+    g_signal_handlers_block_by_func(combo, reinterpret_cast<gpointer>(on_pick), nullptr);
+    gtk_combo_box_set_active(combo, shown);
+    g_signal_handlers_unblock_by_func(combo, reinterpret_cast<gpointer>(on_pick), nullptr);
+}
+
+// The drop-downs of the panel as it stands, one per group cell.
+static std::vector<choice_menu> MENUS;
+
+void ShowSettings() {
+    for (const choice_menu &menu : MENUS) show_current_choice(menu);
+}
+
+// The group's name above its drop-down; the label names the drop-down for screen readers.
+static GtkWidget *new_group_cell(group *G, std::vector<choice_menu> &menus) {
+    GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget *label = new_label_with_key(G->name);
+    pack(cell, label);
+    gtk_widget_show(label);
+    GtkWidget *combo = new_choice_menu();
+    menus.push_back({G, combo});
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
+    gtk_widget_show(combo);
+    pack(cell, combo);
+    gtk_widget_show(cell);
+    return cell;
+}
+
+static void add_to_main_vbox(GtkWidget *child) {
+    pack(main_vbox, child);
+    gtk_widget_show(child);
+}
+
+// `text` gives its key through a "_" (see WithAccessKey).
+static void add_button(GtkWidget *box, const char *text, GCallback clicked) {
+    GtkWidget *button = gtk_button_new_with_mnemonic(text);
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(button));
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    button_labels.push_back(label);
+    g_signal_connect(button, "clicked", clicked, nullptr);
+    gtk_widget_show(button);
+    pack(box, button);
+}
+
+// ---- a window that fits its screen
+
+// When a drop-down takes the keyboard focus, its whole row scrolls into view, the group
+// names above the drop-downs included.
+static void on_row_focus(GtkContainer *, GtkWidget *row, gpointer adjustment) {
+    if (!row) return;
+    GtkAllocation place;
+    gtk_widget_get_allocation(row, &place);
+    gtk_adjustment_clamp_page(GTK_ADJUSTMENT(adjustment), place.y, place.y + place.height);
+}
+
+// A scrolling area for the rows. It asks for the room that the rows would take, so that
+// rows that fit show whole, without scroll bars; where the screen has less room, it takes
+// what the rest of the window leaves, and scrolls. A row wider than the screen scrolls
+// sideways to the drop-down that has the focus.
+static GtkWidget *new_rows_pane(GtkWidget *panel) {
+    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(scrolled);
+    gtk_scrolled_window_set_policy(pane, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(pane, TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(pane, TRUE);
+    // The drop-downs take the focus, not the area around them.
+    gtk_widget_set_can_focus(scrolled, FALSE);
+    gtk_container_add(GTK_CONTAINER(scrolled), panel);
+    g_signal_connect(panel, "set-focus-child", G_CALLBACK(on_row_focus),
+                     gtk_scrolled_window_get_vadjustment(pane));
+    gtk_container_set_focus_hadjustment(GTK_CONTAINER(panel),
+                                        gtk_scrolled_window_get_hadjustment(pane));
+    gtk_widget_show(panel);
+    return scrolled;
+}
+
+// The first row stays in sight, whatever the message area holds.
+static void keep_first_row_in_sight(GtkWidget *panel) {
+    GList *rows = gtk_container_get_children(GTK_CONTAINER(panel));
+    int height = 0;
+    if (rows) gtk_widget_get_preferred_height(GTK_WIDGET(rows->data), &height, nullptr);
+    g_list_free(rows);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(rows_pane), height);
+}
+
+// Grows the window, from the size it has, to what its contents ask for, within the room
+// on its screen; it never shrinks within that room, so that a size that the user chose
+// stays. The message
+// area first gets the room that the rest of the window leaves it at its smallest, so that
+// the window's smallest size fits the screen too: of the rows, only the first stays.
+static void fit_to_screen() {
+    GdkRectangle room = RoomFor(window);
+    wrap_within(notice, room.width - AROUND_LABEL);
+    for (GtkWidget *label : button_labels) wrap_within(label, room.width - AROUND_LABEL);
+    int width = 0, height = 0, least = 0, natural = 0, first_width = 0, first_height = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    // Until the window system has answered, the size may still be that of the first sketch.
+    gtk_window_get_default_size(GTK_WINDOW(window), &first_width, &first_height);
+    width = MAX(width, first_width);
+    height = MAX(height, first_height);
+    gtk_widget_get_preferred_width(window, &least, &natural);
+    width = MIN(MAX(width, natural), room.width);
+    gtk_widget_get_preferred_height_for_width(window, width, &least, nullptr);
+    // The message area is as wide as the window less the border around the contents.
+    int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(main_vbox));
+    FitMessages(inner, room.height - (least - MessagesHeight(inner)));
+    gtk_widget_get_preferred_height_for_width(window, width, &least, &natural);
+    height = MIN(MAX(height, natural), room.height);
+    gtk_window_resize(GTK_WINDOW(window), width, height);
+}
+
+static guint PENDING_FIT = 0;
+
+static gboolean on_messages_settled(gpointer) {
+    PENDING_FIT = 0;
+    if (rows_pane) fit_to_screen();
+    return G_SOURCE_REMOVE;
+}
+
+// A message changes the room that the rest of the window needs: the fit is made again
+// once the message area has its new text.
+static void fit_when_messages_change() {
+    if (!PENDING_FIT) PENDING_FIT = g_idle_add(on_messages_settled, nullptr);
+}
+
+// The buttons' access keys, as their translation marks them, are kept for them; the
+// groups' labels take theirs in order.
+/* TRANSLATORS: the "_" goes before the letter that, with Alt, clicks the button; the two
+   buttons need different letters. */
+static const char README_BUTTON[] = N_("Save Settings And View _Readme");
+static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
+
+static GtkWidget *new_rows() {
+    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    // Rows hold CONFIG.columns cells; the counter never meets a value of zero or below,
+    // which leaves every group in one row.
+    int column = 1;
+    GtkWidget *hbox = nullptr;
+    for (group *G = &GROUPS; G; G = G->next) {
+        if (!G->name) continue;
+        if (column == 1) {
+            hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+            pack(panel, hbox);
+            gtk_widget_show(hbox);
+        }
+        pack(hbox, new_group_cell(G, MENUS));
+        if (column == CONFIG.columns) column = 0;
+        ++column;
+    }
+    return panel;
+}
+
+void FillMainWindow() {
+    KEYS.clear();
+    TakeAccessKeyOf(_(README_BUTTON), KEYS);
+    TakeAccessKeyOf(_(EXIT_BUTTON), KEYS);
+    GtkWidget *panel = new_rows();
+    fill_menus(MENUS);
+    ShowSettings();
+    rows_pane = new_rows_pane(panel);
+    add_to_main_vbox(rows_pane);
+    keep_first_row_in_sight(panel);
+
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    add_button(buttons, _(README_BUTTON), G_CALLBACK(on_readme));
+    add_button(buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
+    add_to_main_vbox(buttons);
+    WarnAboutSharedChoices();
+    fit_to_screen();
+    // The first arrow key picks in the first group.
+    if (!MENUS.empty()) gtk_widget_grab_focus(MENUS.front().combo);
+}
+
+void ClearPanel() {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(main_vbox));
+    for (GList *child = children; child; child = child->next)
+        if (child->data != top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
+    g_list_free(children);
+    MENUS.clear();
+    rows_pane = nullptr;
+    button_labels.clear();
+}
+
+void ShowMain() {
+    FillMainWindow();
+    WatchGameFile({ShowSettings, ClearPanel, FillMainWindow});
+    gtk_main();
+}
+
+// ---- picks and exits -----------------------------------------------------------------
+
+static void store_outcome(group *G, const pick_outcome &outcome) {
+    if (outcome.setting) {
+        StoreSetting(G, outcome.setting->c_str());
+    } else {
+        free(G->setting);
+        G->setting = nullptr;
+    }
+}
+
+// What a failed pick left, in words that tell the user what to do about it.
+static std::string failed_pick_text(const group *G, pick_result result) {
+    std::string text;
+    as_utf8(G->name, [&](const gchar *name) {
+        const choice_record *kept = GetGroupChoice(G->name, G->setting);
+        if (!kept) {
+            text = formatted(_("The game file now names no choice for %s."), name);
+            return;
+        }
+        as_utf8(GetInfo(kept->name), [&](const gchar *choice) {
+            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+            text = formatted(_("The game file keeps \"%1$s\" for %2$s, and the window shows it."),
+                             choice, name);
+        });
+    });
+    if (result == pick_result::kept_changing)
+        /* TRANSLATORS: follows one of the two sentences before, after a space. */
+        return text + _(" Another program kept writing it; pick again once it is done.");
+    /* TRANSLATORS: follows one of the two sentences before, after a space. */
+    return text + _(" Make room on its disk or make it writable, then pick again.");
+}
+
+void ClickButton(GtkWidget *w, choice_record *CUR) {
+    (void)w;
+    group *G = GetGroupStruct(CUR->group);
+    if (!G) return;
+    // The file decides which choice is switched off, and what the window shows afterwards.
+    pick_outcome outcome = PickChoice(CUR->group, CUR->name);
+    store_outcome(G, outcome);
+    ShowSettings();
+    // A refused pick has said why already, and the error area keeps it.
+    if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
+        ShowError(failed_pick_text(G, outcome.result));
+    else if (outcome.result != pick_result::refused)
+        ClearErrors();
+    // What the pick said of lines it could not switch still holds.
+    if (!outcome.notice.empty()) ShowError(outcome.notice);
+}
+
+// The pager needs a terminal for its input and output; without one (a start from a desktop
+// menu or a file manager), or without a pager, the readme gets a window of its own.
+void ExitThroughReadme(int exitval) {
+    (void)exitval;
+    static const char README[] = "documentation/readme.txt";
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        execlp("less", "less", README, static_cast<char *>(nullptr));
+    gtk_widget_hide(window);
+    ShowReadmeWindow(README);
+}
+
+void ExitWithoutReadme(int exitval) {
+    (void)exitval;
+    exit(0);
+}
