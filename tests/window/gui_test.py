@@ -94,7 +94,7 @@ def current_choices(choices, last_current):
 
 
 def large_game_file(choices, last_current=-1):
-    """The game file of the in-process tests of large headers (tests/large_game_file.h):
+    """The game file of the in-process tests of large headers (tests/support/large_game_file.h):
     `choices` choices in groups of ten, each with a description and a block of its own,
     of which only the current choices' blocks are live."""
     header, blocks = [], []
