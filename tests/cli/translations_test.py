@@ -17,7 +17,7 @@ SETTINGS = b"program_name Quorvane\nconfig_file game.conf\ntemp_file game.temp\n
 
 # Video has both of its choices live, which --check reports; Sound is sound. The root
 # element makes the rest well-formed XML, which --check would report otherwise.
-GAME = (pathlib.Path(__file__).resolve().parent / "fixtures" / "both_live.xml").read_bytes()
+GAME = (pathlib.Path(__file__).resolve().parent.parent / "fixtures" / "both_live.xml").read_bytes()
 
 GERMAN = {"LANG": "C.UTF-8", "LANGUAGE": "de"}
 # gettext takes no language from LANGUAGE while the locale is plain C.

@@ -31,7 +31,7 @@ TIMEOUT = 60  # seconds for any one command
 
 GAME = "quorvane.xml"
 TEMP = "quorvane.xml.temp"
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 SETTINGS = "program_name Quorvane\nconfig_file %s\ntemp_file %s\ncolumns 3\n"
 
 
