@@ -54,7 +54,7 @@ class AnsibleModuleTest(unittest.TestCase):
         with open(playbook, "w") as out:
             out.write(PLAY.format(arguments=lines))
         env = dict(os.environ, ANSIBLE_LIBRARY=MODULES, ANSIBLE_STDOUT_CALLBACK="minimal",
-                   ANSIBLE_HOME=os.path.join(self.root, "ansible-home"), LC_ALL="C.UTF-8",
+                   ANSIBLE_HOME=os.path.join(self.root, "ansible-home"), LC_ALL="C.UTF-8", LANGUAGE="",
                    ANSIBLE_LOCAL_TEMP=os.path.join(self.root, "ansible-local"),
                    ANSIBLE_REMOTE_TEMP=os.path.join(self.root, "ansible-remote"),
                    ANSIBLE_PYTHON_INTERPRETER="/usr/bin/python3", ANSIBLE_NOCOLOR="1",

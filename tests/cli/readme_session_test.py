@@ -65,7 +65,7 @@ class ReadmeSessionTest(unittest.TestCase):
         os.symlink(os.path.abspath(SETUP), os.path.join(self.checkout, "build-release", "setup"))
 
     def run_session(self, transcript):
-        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                      "detect_leaks=0"]))
         return subprocess.run(["bash", "--norc", "--noprofile"], input=script_of(transcript),
