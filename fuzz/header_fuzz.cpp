@@ -63,7 +63,7 @@ static void check_groups() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("game.conf", as_text(data, size));
     CONFIG.config_file = NewString("game.conf");
-    LoadConfig();
+    require(!LoadConfig(), "the header of a file in the working directory can be read");
     require(!origconfig, "a file in the working directory is read from there");
     check_choices();
     check_groups();

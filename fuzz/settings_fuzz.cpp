@@ -20,14 +20,14 @@ static bool is_trimmed_value(const char *value) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // A file without a usable "config_file" line ends the process by design; the line
-    // appended here keeps every input on the path that returns, and is only a duplicate
-    // when the input names a file itself.
+    // A file without a usable "config_file" line fails by design; the line appended here
+    // keeps every input on the path that goes through, and is only a duplicate when the
+    // input names a file itself.
     std::string file(as_text(data, size));
     file += "\nconfig_file appended\n";
     write_input("setup.config", file);
 
-    LoadMainConfig();
+    require(!LoadMainConfig(), "settings with a config_file line load");
     require(CONFIG.program_name && CONFIG.config_file && CONFIG.temp_file,
             "every string setting is filled");
     require(is_trimmed_value(CONFIG.program_name) && is_trimmed_value(CONFIG.config_file) &&

@@ -173,7 +173,8 @@ static void check_file_pass(const pass_request &request, std::string_view file,
                             const std::string &expected) {
     write_input(CONFIG.config_file, file);
     std::string name = request.name, group = request.group;
-    Modconfig(request.setting, name.data(), group.data());
+    require(!Modconfig(request.setting, name.data(), group.data()),
+            "the file pass reads the file and writes the temporary file");
     require(read_whole(CONFIG.config_file) == expected, "the file pass writes the line rewrite");
     require(read_whole(CONFIG.temp_file) == expected, "the temporary file holds the rewrite");
 }
@@ -217,14 +218,18 @@ static bool well_formed(std::string_view text) {
 // the group broken or the file unreadable.
 static void check_pick(const pass_request &request, std::string_view file) {
     write_input(CONFIG.config_file, file);
-    LoadConfig();
+    require(!LoadConfig(), "the header of the game file can be read");
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
     const bool readable = well_formed(file);
     // A preview writes nothing, and keeps the text that the pick then writes.
-    picks_outcome preview = PickChoices({{request.group, name}}, {false, true});
+    or_failure<picks_outcome> previewed = PickChoices({{request.group, name}}, {false, true});
+    require(previewed.ok(), "a preview reads the file");
+    const picks_outcome &preview = *previewed;
     require(read_whole(CONFIG.config_file) == file, "a preview writes nothing");
-    pick_outcome outcome = PickChoice(request.group.c_str(), name.c_str());
+    or_failure<pick_outcome> picked = PickChoice(request.group.c_str(), name.c_str());
+    require(picked.ok(), "a pick reads the file and writes the temporary file");
+    const pick_outcome &outcome = *picked;
     std::string after = read_whole(CONFIG.config_file);
     require(preview.result == outcome.result, "a preview foresees the pick's result");
     if (preview.result == pick_result::switched)

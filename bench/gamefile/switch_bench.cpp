@@ -24,6 +24,7 @@
 #include "general.h"
 #include "header_reader.h"
 #include "pick.h"
+#include "report.h"
 #include "settings.h"
 #include "switcher.h"
 
@@ -99,7 +100,7 @@ void Baseline() {
 // Passes that comment out and bring back choice A in turn, so that the file stays alike.
 void Pass(int iteration) {
     static char name[] = "A", group[] = "Detail";
-    Modconfig(iteration % 2 ? 2 : 1, name, group);
+    or_fatal(Modconfig(iteration % 2 ? 2 : 1, name, group));
 }
 
 long ResidentKiB() {
@@ -163,15 +164,15 @@ void BM_Pick(benchmark::State &state) {
     ClearCatalogue();
     CONFIG.config_file = NewString(Target(size).c_str());
     CONFIG.temp_file = NewString(TempFile().c_str());
-    LoadConfig();
+    or_fatal(LoadConfig());
 
     static char a[] = "A", b[] = "B", group[] = "Detail";
     std::vector<double> pick_times, two_pass_times;
     for (auto _ : state) {
-        pick_times.push_back(Seconds([] { PickChoice(group, b); }));
+        pick_times.push_back(Seconds([] { or_fatal(PickChoice(group, b)); }));
         two_pass_times.push_back(Seconds([] {
-            DisableSetting(b, group);
-            EnableSetting(a, group);
+            or_fatal(DisableSetting(b, group));
+            or_fatal(EnableSetting(a, group));
         }));
         state.SetIterationTime(pick_times.back());
     }

@@ -16,6 +16,7 @@
 #include "header_reader.h"
 #include "large_game_file.h"
 #include "pick.h"
+#include "report.h"
 #include "settings.h"
 #include "switcher.h"
 
@@ -57,7 +58,7 @@ void per_choice(benchmark::State &state) {
 void HeaderRead(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        LoadConfig();
+        or_fatal(LoadConfig());
         state.PauseTiming();
         ClearCatalogue();
         state.ResumeTiming();
@@ -69,7 +70,7 @@ void HeaderRead(benchmark::State &state) {
 // choice record. The window itself is not built here.
 void PanelLookups(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
-    LoadConfig();
+    or_fatal(LoadConfig());
     for (auto _ : state) {
         for (choice_record *choice = &CATS; choice->name; choice = choice->next)
             benchmark::DoNotOptimize(GetInfo(choice->name));
@@ -88,7 +89,7 @@ void PanelBuild(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     CONFIG.program_name = NewString("Bench");
     CONFIG.columns = 10;
-    LoadConfig();
+    or_fatal(LoadConfig());
     for (auto _ : state) {
         state.PauseTiming();
         InitGraphics(nullptr, nullptr);
@@ -107,7 +108,7 @@ void PanelBuild(benchmark::State &state) {
 void Pick(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
-    LoadConfig();
+    or_fatal(LoadConfig());
     const int last_group = (choices - 1) / 10;
     std::string in_group = group_name(last_group);
     std::string picks[] = {choice_name(last_group * 10 + 1), choice_name(last_group * 10)};
@@ -117,9 +118,9 @@ void Pick(benchmark::State &state) {
         group *record = GetGroupStruct(in_group.c_str());
         choice_record *current = GetCatStruct(GetSetting(record->name));
         std::string old = current->name;
-        StoreSetting(record, picked->name);
-        DisableSetting(old.data(), record->name);
-        EnableSetting(picked->name, record->name);
+        or_fatal(StoreSetting(record, picked->name));
+        or_fatal(DisableSetting(old.data(), record->name));
+        or_fatal(EnableSetting(picked->name, record->name));
         turn = 1 - turn;
     }
     per_choice(state);
@@ -130,14 +131,14 @@ void Pick(benchmark::State &state) {
 void EveryGroup(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
-    LoadConfig();
+    or_fatal(LoadConfig());
     std::vector<pick_request> profiles[2];
     for (int group = 0; group * 10 < choices; ++group)
         for (int turn = 0; turn < 2; ++turn)
             profiles[turn].push_back({group_name(group), choice_name(group * 10 + 1 - turn)});
     int turn = 0;
     for (auto _ : state) {
-        PickChoices(profiles[turn]);
+        or_fatal(PickChoices(profiles[turn]));
         turn = 1 - turn;
     }
     per_choice(state);

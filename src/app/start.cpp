@@ -7,6 +7,7 @@
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "messages_gtk.h"
+#include "report.h"
 #include "settings.h"
 #include "startup_dialog_gtk.h"
 
@@ -19,9 +20,9 @@ void Start(int *argc, char ***argv) {
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
     ShowStartupFailuresInDialog();
-    LoadMainConfig();
+    or_fatal(LoadMainConfig());
     InitGraphics(argc, argv);
-    LoadConfig();
-    WarnAboutBrokenGroups(ReadCurrentChoices());
+    or_fatal(LoadConfig());
+    WarnAboutBrokenGroups(or_fatal(ReadCurrentChoices()));
     ShowMain();
 }

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "report.h"
+#include "failure.h"
 
 char *next_parm(char *string) {
     if (*string == '\0') return nullptr;
@@ -42,11 +42,11 @@ std::string listed(const std::vector<std::string> &names) {
 char *NewString(const char *string) {
     size_t size = strlen(string) + 1;
     char *copy = static_cast<char *>(malloc(size));
-    if (!copy) {
-        report_fatal(_("Out of Memory\n"));
-    }
+    if (!copy) return nullptr;
     return static_cast<char *>(memcpy(copy, string, size));
 }
+
+failure no_memory_for_copy() { return failed(_("Out of Memory\n")); }
 
 char *xml_pre_chomp_comment(char *string) {
     size_t length = strlen(string);

@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "failure.h"
+
 // Cuts `string` at its first space and returns the text after it; without a space,
 // returns the (empty) terminator. Returns null for an empty string.
 char *next_parm(char *string);
@@ -28,8 +30,10 @@ std::string_view without_trailing_blanks(std::string_view line);
 // Names as a sentence lists them: "A", "A and B", "A, B and C".
 std::string listed(const std::vector<std::string> &names);
 
-// A heap copy that lives as long as the caller keeps it; an exhausted heap is fatal.
+// A heap copy that lives as long as the caller keeps it; null when the heap is exhausted,
+// which `no_memory_for_copy` tells.
 char *NewString(const char *string);
+failure no_memory_for_copy();
 
 // Closes a stdio stream when its owner goes out of scope.
 struct FileCloser {

@@ -33,6 +33,14 @@ std::string formatted(const char *format, ...) {
     return text;
 }
 
+failure failed(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_message(format, arguments);
+    va_end(arguments);
+    return failure{text};
+}
+
 void report(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -56,5 +64,10 @@ void report_fatal_advised(const std::string &advice, const char *format, ...) {
     std::string text = format_message(format, arguments);
     va_end(arguments);
     deliver(text, true, advice);
+    exit(-1);
+}
+
+void report_fatal(const failure &what) {
+    deliver(what.message, true, what.advice);
     exit(-1);
 }

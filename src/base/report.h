@@ -3,7 +3,11 @@
 #ifndef SETUP_REPORT_H
 #define SETUP_REPORT_H
 
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "failure.h"
 
 // Receives each message after it went to standard error. For a fatal message the process
 // ends with status 255 when the receiver returns, so a window can keep it on screen first.
@@ -28,5 +32,19 @@ void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // error keeps the message alone.
 [[noreturn]] void report_fatal_advised(const std::string &advice, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// The failure that the layers below handed back, reported as either of the two above: with
+// its advice, when it has one.
+[[noreturn]] void report_fatal(const failure &what);
+
+// For the callers that cannot go on without the value: the value, or the end of the
+// process with the failure.
+template <typename T> T or_fatal(or_failure<T> result) {
+    if (!result.ok()) report_fatal(result.error());
+    return std::move(*result);
+}
+inline void or_fatal(const std::optional<failure> &error) {
+    if (error) report_fatal(*error);
+}
 
 #endif

@@ -363,7 +363,8 @@ static std::optional<bool> make_change(const std::vector<wanted_pick> &wanted,
                                        const change_plan &plan) {
     std::vector<pick_request> requests;
     for (const wanted_pick &W : wanted) requests.push_back(W.pick);
-    picks_outcome outcome = PickChoices(requests, {!plan.dry_run, plan.dry_run || plan.diff});
+    picks_outcome outcome =
+        or_fatal(PickChoices(requests, {!plan.dry_run, plan.dry_run || plan.diff}));
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
     if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
@@ -372,7 +373,7 @@ static std::optional<bool> make_change(const std::vector<wanted_pick> &wanted,
         for (size_t i = 0; i < requests.size(); ++i) {
             group *G = GetGroupStruct(requests[i].group.c_str());
             if (outcome.settings[i]) {
-                StoreSetting(G, outcome.settings[i]->c_str());
+                or_fatal(StoreSetting(G, outcome.settings[i]->c_str()));
             } else {
                 free(G->setting);
                 G->setting = nullptr;
@@ -394,17 +395,18 @@ static const int NOTHING_TO_CHANGE = 3;
 // carried out where the first of them stands, as one change.
 static int run_requests(const command_line &options) {
     const std::vector<request> &requests = options.requests;
-    LoadMainConfig();
-    LoadConfig();
+    or_fatal(LoadMainConfig());
+    or_fatal(LoadConfig());
     // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
     // this scan of the whole file.
-    if (!std::all_of(requests.begin(), requests.end(), needs_no_settings)) ReadCurrentChoices();
+    if (!std::all_of(requests.begin(), requests.end(), needs_no_settings))
+        or_fatal(ReadCurrentChoices());
     std::vector<wanted_pick> wanted;
     if (std::optional<int> status = wanted_picks(requests, wanted)) return *status;
     int status = 0;
     bool changed = false, change_made = false;
     for (const request &R : requests) {
-        if (R.kind == request_kind::check && CheckGameFile() > 0) status = 1;
+        if (R.kind == request_kind::check && or_fatal(CheckGameFile()) > 0) status = 1;
         if (R.kind == request_kind::list) list_groups();
         if (R.kind == request_kind::get) print_setting(R.group.c_str());
         if (R.kind == request_kind::export_profile) print(profile_text());

@@ -90,7 +90,7 @@ bool read_defaults(std::vector<wanted_pick> &picks) {
         return false;
     }
     auto choices = read_all_choices(file.fd);
-    std::unordered_map<std::string, std::string> settings = read_settings(file.fd);
+    std::unordered_map<std::string, std::string> settings = or_fatal(read_settings(file.fd));
     std::optional<block_states> states;
     if (choices && lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
     if (!states) report_fatal(_("Unable to read from %s\n"), path.c_str());

@@ -62,23 +62,28 @@ choice_record *GetGroupChoice(const char *group, const char *name) {
     return nullptr;
 }
 
-void StoreSetting(group *record, const char *setting) {
+std::optional<failure> StoreSetting(group *record, const char *setting) {
     char *copy = NewString(setting);
+    if (!copy) return no_memory_for_copy();
     free(record->setting);
     record->setting = copy;
+    return std::nullopt;
 }
 
-void SetGroup(const char *group, const char *setting) {
+std::optional<failure> SetGroup(const char *group, const char *setting) {
     struct group *record = GetGroupStruct(group);
-    if (record && setting) StoreSetting(record, setting);
+    if (!record || !setting) return std::nullopt;
+    return StoreSetting(record, setting);
 }
 
-void SetInfo(const char *choice_record, const char *info) {
+std::optional<failure> SetInfo(const char *choice_record, const char *info) {
     struct choice_record *record = GetCatStruct(choice_record);
-    if (!record || !info) return;
+    if (!record || !info) return std::nullopt;
     char *copy = NewString(info);
+    if (!copy) return no_memory_for_copy();
     free(record->info);
     record->info = copy;
+    return std::nullopt;
 }
 
 const char *GetInfo(const char *choice_record) {

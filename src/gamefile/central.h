@@ -3,10 +3,13 @@
 #ifndef SETUP_CENTRAL_H
 #define SETUP_CENTRAL_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "failure.h"
 
 struct global_settings {
     char *program_name;
@@ -45,9 +48,10 @@ extern int start_directory;
 // The fallback path of `name`: origpath, "/", name, joined as they stand.
 std::string InInstallation(std::string name);
 
-// Lookups by name: the first record with the name wins, whatever its group.
-void SetGroup(const char *group, const char *setting);
-void SetInfo(const char *choice_record, const char *info);
+// Lookups by name: the first record with the name wins, whatever its group. The two that
+// store a copy fail only when the heap is exhausted, and then change nothing.
+[[nodiscard]] std::optional<failure> SetGroup(const char *group, const char *setting);
+[[nodiscard]] std::optional<failure> SetInfo(const char *choice_record, const char *info);
 const char *GetInfo(const char *choice_record);
 const char *GetSetting(const char *group);
 choice_record *GetCatStruct(const char *name);
@@ -61,8 +65,9 @@ choice_record *GetGroupChoice(const char *group, const char *name);
 // serves every group: a walk per group would make a large header cost its square.
 std::unordered_map<std::string_view, std::vector<std::string>> ChoicesByGroup();
 
-// Replaces a group's setting with a copy of `setting`, releasing the old copy.
-void StoreSetting(group *record, const char *setting);
+// Replaces a group's setting with a copy of `setting`, releasing the old copy; fails, and
+// keeps the old one, when the heap is exhausted.
+[[nodiscard]] std::optional<failure> StoreSetting(group *record, const char *setting);
 
 // Empties both lists and releases their records; the program itself never needs it,
 // but tests and fuzzers load many headers in one process.

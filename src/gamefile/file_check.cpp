@@ -74,9 +74,9 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
     }
 }
 
-static header_facts read_header_facts(std::vector<fault> &faults) {
+static or_failure<header_facts> read_header_facts(std::vector<fault> &faults) {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     header_facts facts;
     header_listener listener;
     listener.directive = [&](long line, char *keyword, char *rest) {
@@ -146,7 +146,8 @@ static void take_lookalike(const header_facts &facts, long line, const line_part
 }
 
 // Reads the blocks, and reports what is wrong with them whatever group they belong to.
-static std::vector<block_fact> read_blocks(const header_facts &facts, std::vector<fault> &faults) {
+static or_failure<std::vector<block_fact>> read_blocks(const header_facts &facts,
+                                                       std::vector<fault> &faults) {
     std::vector<block_fact> blocks;
     bool dashes_said = false;
     bool in_block = false;
@@ -206,7 +207,7 @@ static std::vector<block_fact> read_blocks(const header_facts &facts, std::vecto
     std::string path = GameFilePath();
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     if (!fd || !scan_blocks(fd.fd, listener))
-        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     return blocks;
 }
 
@@ -324,37 +325,53 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
 }
 
 // Where the game's parser stops reading the file, and why.
-static void check_xml(int fd, std::vector<fault> &faults) {
+static std::optional<failure> check_xml(int fd, std::vector<fault> &faults) {
     std::optional<xml_verdict> verdict = judge_file(fd);
-    if (!verdict) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    if (verdict->well_formed) return;
+    if (!verdict) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (verdict->well_formed) return std::nullopt;
     /* TRANSLATORS: %s is the XML parser's own (English) words for the fault. */
     faults.push_back({verdict->line, formatted(_("the game's XML parser stops here, reading "
                                                  "nothing of the file: %s"),
                                                verdict->error.c_str())});
+    return std::nullopt;
 }
 
 // Every pick that would be refused, at the line that makes it so.
-static void check_picks(int fd, const header_facts &facts, std::vector<fault> &faults) {
+static std::optional<failure> check_picks(int fd, const header_facts &facts,
+                                          std::vector<fault> &faults) {
     for (const std::string &group : facts.groups) {
         auto choices = facts.choices.find(group);
         if (choices == facts.choices.end()) continue;
-        for (const std::string &choice : choices->second)
-            if (auto refused = TryPick(group.c_str(), choice.c_str(), fd))
-                faults.push_back({refused->line, refused->message});
+        for (const std::string &choice : choices->second) {
+            or_failure<std::optional<pick_refusal>> refused =
+                TryPick(group.c_str(), choice.c_str(), fd);
+            if (!refused.ok()) return refused.error();
+            if (*refused) faults.push_back({(*refused)->line, (*refused)->message});
+        }
     }
+    return std::nullopt;
 }
 
-int CheckGameFile() {
+// Every fault of the file, in the order of the checks.
+static or_failure<std::vector<fault>> find_faults() {
     std::vector<fault> faults;
-    header_facts facts = read_header_facts(faults);
-    std::vector<block_fact> blocks = read_blocks(facts, faults);
-    for (const std::string &group : facts.groups) check_group(group, facts, blocks, faults);
-    check_shared_choices(facts, faults);
+    or_failure<header_facts> facts = read_header_facts(faults);
+    if (!facts.ok()) return facts.error();
+    or_failure<std::vector<block_fact>> blocks = read_blocks(*facts, faults);
+    if (!blocks.ok()) return blocks.error();
+    for (const std::string &group : facts->groups) check_group(group, *facts, *blocks, faults);
+    check_shared_choices(*facts, faults);
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    check_xml(fd.fd, faults);
-    check_picks(fd.fd, facts, faults);
+    if (!fd) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (std::optional<failure> error = check_xml(fd.fd, faults)) return *error;
+    if (std::optional<failure> error = check_picks(fd.fd, *facts, faults)) return *error;
+    return faults;
+}
+
+or_failure<int> CheckGameFile() {
+    or_failure<std::vector<fault>> found_faults = find_faults();
+    if (!found_faults.ok()) return found_faults.error();
+    std::vector<fault> &faults = *found_faults;
     std::stable_sort(faults.begin(), faults.end(),
                      [](const fault &a, const fault &b) { return a.line < b.line; });
     std::string path = GameFilePath();

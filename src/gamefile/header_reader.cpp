@@ -12,17 +12,16 @@
 #include "central.h"
 #include "file_lookup.h"
 #include "general.h"
-#include "report.h"
 #include "xml_scan.h"
 
 bool origconfig = false;
 
-static void *new_record(size_t size) {
-    void *record = calloc(1, size);
-    if (!record) {
-        report_fatal(_("Out of memory\n"));
-    }
-    return record;
+// A zeroed record of the list that `current` ends, put after it; `current` moves on to it.
+template <typename Record> static std::optional<failure> append_record(Record *&current) {
+    current->next = static_cast<Record *>(calloc(1, sizeof(Record)));
+    if (!current->next) return failed(_("Out of memory\n"));
+    current = current->next;
+    return std::nullopt;
 }
 
 template <typename Record> static Record *tail_of(Record *head) {
@@ -35,32 +34,42 @@ template <typename Take> static void for_each_word(char *words, Take take) {
     for (char *rest; (rest = next_parm(words)); words = rest) take(words);
 }
 
-static void read_groups(char *words, group *&G_CURRENT) {
-    for_each_word(words, [&](char *word) {
+// The same while `take` succeeds: its first failure.
+template <typename Take> static std::optional<failure> take_each_word(char *words, Take take) {
+    for (char *rest; (rest = next_parm(words)); words = rest)
+        if (std::optional<failure> error = take(words)) return error;
+    return std::nullopt;
+}
+
+static std::optional<failure> read_groups(char *words, group *&G_CURRENT) {
+    return take_each_word(words, [&](char *word) -> std::optional<failure> {
         G_CURRENT->name = NewString(word);
-        G_CURRENT->next = static_cast<group *>(new_record(sizeof(group)));
-        G_CURRENT = G_CURRENT->next;
+        if (!G_CURRENT->name) return no_memory_for_copy();
+        return append_record(G_CURRENT);
     });
 }
 
-static void read_choices(char *words, choice_record *&C_CURRENT) {
+static std::optional<failure> read_choices(char *words, choice_record *&C_CURRENT) {
     char *choices = next_parm(words);
-    if (!choices) return;
+    if (!choices) return std::nullopt;
     // One copy of the group word, shared by all of the line's choices.
     char *shared_group = nullptr;
-    for_each_word(choices, [&](char *word) {
+    return take_each_word(choices, [&](char *word) -> std::optional<failure> {
         if (!shared_group) shared_group = NewString(words);
+        if (!shared_group) return no_memory_for_copy();
         C_CURRENT->name = NewString(word);
-        C_CURRENT->next = static_cast<choice_record *>(new_record(sizeof(choice_record)));
+        if (!C_CURRENT->name) return no_memory_for_copy();
         C_CURRENT->group = shared_group;
-        C_CURRENT = C_CURRENT->next;
+        return append_record(C_CURRENT);
     });
 }
 
 // "#set" and "#desc": a word, then the rest of the line as the value.
-template <typename Store> static void read_word_and_value(char *words, Store store) {
+template <typename Store>
+static std::optional<failure> read_word_and_value(char *words, Store store) {
     char *value = next_parm(words);
-    if (value) store(words, value);
+    if (!value) return std::nullopt;
+    return store(words, value);
 }
 
 // The text of a directive line after its '#', or null when the line holds no directive.
@@ -124,26 +133,31 @@ void scan_header(FILE *fp, const header_listener &listener) {
     for_each_numbered_directive(fp, listener.directive, listener.too_long);
 }
 
-static void read_header(FILE *fp) {
-    group *G_CURRENT = tail_of(&GROUPS);
-    choice_record *C_CURRENT = tail_of(&CATS);
-    for_each_directive(fp, [&](char *keyword, char *rest) {
-        if (strcmp(keyword, "groups") == 0) {
-            read_groups(rest, G_CURRENT);
-        } else if (strcmp(keyword, "cat") == 0) {
-            read_choices(rest, C_CURRENT);
-        } else if (strcmp(keyword, "set") == 0) {
-            read_word_and_value(rest, SetGroup);
-        } else if (strcmp(keyword, "desc") == 0) {
-            read_word_and_value(rest, SetInfo);
-        }
-    });
+static std::optional<failure> read_directive(char *keyword, char *rest, group *&G_CURRENT,
+                                             choice_record *&C_CURRENT) {
+    if (strcmp(keyword, "groups") == 0) return read_groups(rest, G_CURRENT);
+    if (strcmp(keyword, "cat") == 0) return read_choices(rest, C_CURRENT);
+    if (strcmp(keyword, "set") == 0) return read_word_and_value(rest, SetGroup);
+    if (strcmp(keyword, "desc") == 0) return read_word_and_value(rest, SetInfo);
+    return std::nullopt;
 }
 
-void LoadConfig() {
+// After a failure the rest of the header is passed over: the catalogue stays as it was
+// when the heap ran out.
+static std::optional<failure> read_header(FILE *fp) {
+    group *G_CURRENT = tail_of(&GROUPS);
+    choice_record *C_CURRENT = tail_of(&CATS);
+    std::optional<failure> error;
+    for_each_directive(fp, [&](char *keyword, char *rest) {
+        if (!error) error = read_directive(keyword, rest, G_CURRENT, C_CURRENT);
+    });
+    return error;
+}
+
+std::optional<failure> LoadConfig() {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
-    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    read_header(fp.get());
+    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    return read_header(fp.get());
 }
 
 // A stream of its own over the open file `fd`, from its start; null when it cannot be had.
@@ -178,10 +192,10 @@ static FilePtr stream_from_start(int fd) {
     return fp;
 }
 
-bool ReloadConfigFrom(int fd) {
+or_failure<bool> ReloadConfigFrom(int fd) {
     FilePtr fp = stream_from_start(fd);
     if (!fp) return false;
-    read_header(fp.get());
+    if (std::optional<failure> error = read_header(fp.get())) return *error;
     return true;
 }
 
@@ -192,17 +206,17 @@ static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
         if (strcmp(keyword, "groups") == 0) {
             for_each_word(rest, [&](char *word) { declared.insert(word); });
         } else if (strcmp(keyword, "set") == 0) {
-            read_word_and_value(rest, [&](char *name, char *value) {
-                if (declared.count(name)) settings[name] = value;
-            });
+            // A word, then the rest of the line as the value.
+            char *value = next_parm(rest);
+            if (value && declared.count(rest)) settings[rest] = value;
         }
     });
     return settings;
 }
 
-std::unordered_map<std::string, std::string> read_settings(int fd) {
+or_failure<std::unordered_map<std::string, std::string>> read_settings(int fd) {
     FilePtr fp = stream_from_start(fd);
-    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     return settings_in(fp.get());
 }
 
@@ -213,14 +227,16 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
     return found->second;
 }
 
-std::optional<std::string> read_setting(const char *group) {
+or_failure<std::optional<std::string>> read_setting(const char *group) {
     FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     return setting_of(group, settings_in(fp.get()));
 }
 
-std::optional<std::string> read_setting(const char *group, int fd) {
-    return setting_of(group, read_settings(fd));
+or_failure<std::optional<std::string>> read_setting(const char *group, int fd) {
+    auto settings = read_settings(fd);
+    if (!settings.ok()) return settings.error();
+    return setting_of(group, *settings);
 }
 
 std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd) {

@@ -241,35 +241,37 @@ static std::optional<broken_group> broken_state(const group &G,
     return std::nullopt;
 }
 
-static void store_current(group &G, const std::optional<std::string> &current) {
+static std::optional<failure> store_current(group &G, const std::optional<std::string> &current) {
     if (current) return StoreSetting(&G, current->c_str());
     free(G.setting);
     G.setting = nullptr;
+    return std::nullopt;
 }
 
-std::vector<broken_group> ReadCurrentChoicesFrom(int fd) {
-    std::unordered_map<std::string, std::string> settings = read_settings(fd);
+or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(int fd) {
+    auto settings = read_settings(fd);
+    if (!settings.ok()) return settings.error();
     std::optional<block_states> states;
     if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
-    if (!states) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!states) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
 
     auto choices = ChoicesByGroup();
     std::vector<broken_group> broken;
     for (group *G = &GROUPS; G; G = G->next) {
         if (!G->name) continue;
         std::optional<std::string> set;
-        auto found = settings.find(G->name);
-        if (found != settings.end()) set = found->second;
+        auto found = settings->find(G->name);
+        if (found != settings->end()) set = found->second;
         const std::vector<std::string> &own = choices[G->name];
-        store_current(*G, current_choice(own, *states, set));
+        if (auto error = store_current(*G, current_choice(own, *states, set))) return *error;
         if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
     }
     return broken;
 }
 
-std::vector<broken_group> ReadCurrentChoices() {
+or_failure<std::vector<broken_group>> ReadCurrentChoices() {
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!fd) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     return ReadCurrentChoicesFrom(fd.fd);
 }
 

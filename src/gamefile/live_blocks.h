@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_lines.h"
+#include "failure.h"
 #include "xml_scan.h"
 
 // What a scan meets, line by line. A block runs from its opening line to the next "#end"
@@ -135,11 +136,11 @@ struct broken_group {
 // Sets each group's setting to its current choice, as the game reads the file now: the
 // one choice whose blocks are all live, when exactly one is; else the choice that the
 // group's set line names, when it is one of the group's and it has no blocks or at least
-// one of them is live; else none. Returns the groups in a broken state. Ends the process when the
-// file cannot be read.
-std::vector<broken_group> ReadCurrentChoices();
+// one of them is live; else none. Returns the groups in a broken state. Fails when the file
+// cannot be read.
+or_failure<std::vector<broken_group>> ReadCurrentChoices();
 // The same from the open game file `fd`, read from its start.
-std::vector<broken_group> ReadCurrentChoicesFrom(int fd);
+or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(int fd);
 
 // What a broken group means for the game, and what mends it, as one message line.
 std::string BrokenGroupText(const broken_group &broken);

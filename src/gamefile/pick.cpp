@@ -32,14 +32,15 @@ struct group_pick {
 };
 
 // Hands the file open on `fd`, from its start, to `feed` in pieces.
-template <typename Feed> static void read_whole(int fd, Feed feed) {
+template <typename Feed> static std::optional<failure> read_whole(int fd, Feed feed) {
     std::vector<char> buffer(64 * 1024);
     if (lseek(fd, 0, SEEK_SET) != 0)
-        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
-        if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        if (n < 0) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
         feed(buffer.data(), n);
     }
+    return std::nullopt;
 }
 
 static std::vector<std::vector<std::string>> choices_of(const std::vector<group_pick> &picks) {
@@ -48,17 +49,10 @@ static std::vector<std::vector<std::string>> choices_of(const std::vector<group_
     return choices;
 }
 
-// How each group stands in the source, read once for all of them. The groups' choices come
-// from the file's own header, not the catalogue read earlier, which the file may have
-// left behind.
-static void read_before(std::vector<group_pick> &picks, int fd) {
-    auto all_choices = read_all_choices(fd);
-    if (!all_choices) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
-    std::unordered_map<std::string, std::string> settings = read_settings(fd);
-    multi_group_scan scan(choices_of(picks));
-    read_whole(fd, [&](const char *data, size_t size) { feed_groups(scan, data, size); });
-    std::vector<group_blocks> blocks = finish_groups(scan);
+// Each group's blocks and setting as the source has them, and so its current choice and
+// whether the pick has anything to write.
+static void take_before(std::vector<group_pick> &picks, std::vector<group_blocks> &blocks,
+                        const std::unordered_map<std::string, std::string> &settings) {
     for (size_t i = 0; i < picks.size(); ++i) {
         group_pick &pick = picks[i];
         pick.before = std::move(blocks[i]);
@@ -72,6 +66,23 @@ static void read_before(std::vector<group_pick> &picks, int fd) {
         for (std::string_view name : pick.before.choices)
             if (name != pick.choice) pick.others.push_back(name);
     }
+}
+
+// How each group stands in the source, read once for all of them. The groups' choices come
+// from the file's own header, not the catalogue read earlier, which the file may have
+// left behind.
+static std::optional<failure> read_before(std::vector<group_pick> &picks, int fd) {
+    auto all_choices = read_all_choices(fd);
+    if (!all_choices) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
+    auto settings = read_settings(fd);
+    if (!settings.ok()) return settings.error();
+    multi_group_scan scan(choices_of(picks));
+    auto feed = [&](const char *data, size_t size) { feed_groups(scan, data, size); };
+    if (std::optional<failure> error = read_whole(fd, feed)) return error;
+    std::vector<group_blocks> blocks = finish_groups(scan);
+    take_before(picks, blocks, *settings);
+    return std::nullopt;
 }
 
 // The passes of one group. A group whose blocks agree with its current choice gets the
@@ -108,11 +119,16 @@ static bool any_switched(const std::vector<group_pick> &picks) {
 }
 
 // Reads the whole file open on `fd` into a string, for a diff.
-static std::string text_of(int fd) {
+static or_failure<std::string> text_of(int fd) {
     std::string text;
-    read_whole(fd, [&](const char *data, size_t size) { text.append(data, size); });
+    auto append = [&](const char *data, size_t size) { text.append(data, size); };
+    if (std::optional<failure> error = read_whole(fd, append)) return *error;
     return text;
 }
+
+// Whether the old text is well-formed, asked once a new text is not; or why it cannot be
+// told.
+using old_judgement = std::function<or_failure<bool>()>;
 
 // A run's new text as it is written: how each group's blocks stand in it, and whether the
 // game's parser reads it. Its verdict, once the text is whole: accepted, or why not. Each
@@ -122,7 +138,7 @@ struct text_watch {
     xml_judge_ptr judge = start_judge();
     text_check check;
     std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
-    text_watch(std::vector<group_pick> &picks, const std::function<bool()> &was_well_formed,
+    text_watch(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
                std::string *new_text)
         : groups(choices_of(picks)) {
         check.feed = [this, new_text](const char *data, size_t size) {
@@ -130,11 +146,15 @@ struct text_watch {
             judge_feed(*judge, data, size);
             if (new_text) new_text->append(data, size);
         };
-        check.accept = [this, &picks, was_well_formed] {
+        check.accept = [this, &picks, was_well_formed]() -> or_failure<bool> {
             std::vector<group_blocks> after = finish_groups(groups);
             xml_verdict verdict = judge_finish(*judge);
             // A file that the game's parser already rejects is picked as it always was.
-            if (!verdict.well_formed && was_well_formed()) broken = verdict;
+            if (!verdict.well_formed) {
+                or_failure<bool> was = was_well_formed();
+                if (!was.ok()) return was.error();
+                if (*was) broken = verdict;
+            }
             bool accepted = !broken;
             for (size_t i = 0; i < picks.size(); ++i) {
                 picks[i].after = std::move(after[i]);
@@ -155,16 +175,21 @@ static void restart(pass_chain &chain) {
     chain.inside.clear();
 }
 
+// Whether a try went through to its verdict, and the verdict was a refusal.
+static bool refused(const or_failure<rewrite_result> &result) {
+    return result.ok() && *result == rewrite_result::refused;
+}
+
 // The tries of a run of picks, until one is not refused: their passes; then, where the new
 // text would break the file's XML, the same with set lines keeping their comment markers;
 // then a repair of every block of the groups, likewise. `run` makes one chain's new text,
 // handed to the check it is given, and returns how it went; `last` is the last try's watch,
 // and `last_chain` its chain.
 template <typename Run>
-static rewrite_result pick_tries(std::vector<group_pick> &picks,
-                                 const std::function<bool()> &was_well_formed,
-                                 std::string *new_text, std::unique_ptr<text_watch> &last,
-                                 pass_chain &last_chain, Run run) {
+static or_failure<rewrite_result>
+pick_tries(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
+           std::string *new_text, std::unique_ptr<text_watch> &last, pass_chain &last_chain,
+           Run run) {
     auto try_chain = [&](pass_chain &chain) {
         if (new_text) new_text->clear();
         last = std::make_unique<text_watch>(picks, was_well_formed, new_text);
@@ -172,16 +197,16 @@ static rewrite_result pick_tries(std::vector<group_pick> &picks,
         last_chain = chain;
         return run(chain, last->check);
     };
-    auto keep_markers_when_broken = [&](pass_chain &chain, rewrite_result result) {
-        if (result != rewrite_result::refused || !last->broken) return result;
+    auto keep_markers_when_broken = [&](pass_chain &chain, or_failure<rewrite_result> result) {
+        if (!refused(result) || !last->broken) return result;
         keep_set_markers(chain);
         return try_chain(chain);
     };
     pass_chain chain = chain_for(picks, false);
-    rewrite_result result = keep_markers_when_broken(chain, try_chain(chain));
+    or_failure<rewrite_result> result = keep_markers_when_broken(chain, try_chain(chain));
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
-    if (result == rewrite_result::refused && any_switched(picks)) {
+    if (refused(result) && any_switched(picks)) {
         chain = chain_for(picks, true);
         result = keep_markers_when_broken(chain, try_chain(chain));
     }
@@ -189,12 +214,12 @@ static rewrite_result pick_tries(std::vector<group_pick> &picks,
 }
 
 // Whether the old text, open on `fd`, is well-formed: asked only when a new text is not.
-static std::function<bool()> old_verdict(int fd) {
+static old_judgement old_verdict(int fd) {
     auto known = std::make_shared<std::optional<bool>>();
-    return [fd, known] {
+    return [fd, known]() -> or_failure<bool> {
         if (!*known) {
             std::optional<xml_verdict> old = judge_file(fd);
-            if (!old) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+            if (!old) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
             *known = old->well_formed;
         }
         return **known;
@@ -251,11 +276,15 @@ static picks_outcome outcome_of(pick_result result, const std::vector<group_pick
 
 // What the game reads of each group once the new text is in place. Read back rather than
 // assumed: a choice without blocks in a group without a set line is not what the file says.
-static picks_outcome switched(const std::vector<group_pick> &picks) {
+static or_failure<picks_outcome> switched(const std::vector<group_pick> &picks) {
     picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
     std::unordered_map<std::string, std::string> settings;
-    if (fd) settings = read_settings(fd.fd);
+    if (fd) {
+        auto read = read_settings(fd.fd);
+        if (!read.ok()) return read.error();
+        settings = std::move(*read);
+    }
     for (const group_pick &pick : picks) {
         auto found = settings.find(pick.group);
         std::optional<std::string> set;
@@ -265,29 +294,45 @@ static picks_outcome switched(const std::vector<group_pick> &picks) {
     return outcome;
 }
 
-// One attempt, on the file as it stands; none when another program changed the file
-// before the attempt was done, so that the next one decides again from what it left.
-static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
-                                              const pick_plan &plan) {
-    file_turn turn = take_turn(GameFilePath());
-    game_source source = open_source(turn);
-    if (!source.settled) return std::nullopt;
-    read_before(picks, source.fd.fd);
-    if (!any_needed(picks)) {
-        if (!source_unchanged(source, turn)) return std::nullopt;
-        return outcome_of(pick_result::unchanged, picks);
+// A run whose new text is in place, or for a preview would be: what the game reads of each
+// group, and what the run said about lines that it could not switch.
+static or_failure<picks_outcome> written_outcome(const std::vector<group_pick> &picks,
+                                                 const pick_plan &plan) {
+    if (!plan.write) return outcome_of(pick_result::switched, picks);
+    or_failure<picks_outcome> outcome = switched(picks);
+    if (!outcome.ok()) return outcome;
+    for (const group_pick &pick : picks) {
+        if (!pick.needed) continue;
+        std::string notice = tell_unseen_markers(pick.group, pick.before.unseen_markers);
+        if (notice.empty()) continue;
+        if (!outcome->notice.empty()) outcome->notice += '\n';
+        outcome->notice += notice;
     }
-    std::string old_text = plan.keep_texts ? text_of(source.fd.fd) : std::string();
+    return outcome;
+}
+
+// The change of an attempt in which some group needs its pick written; none when another
+// program changed the file meanwhile.
+static or_failure<std::optional<picks_outcome>> change(std::vector<group_pick> &picks,
+                                                       const pick_plan &plan, const file_turn &turn,
+                                                       game_source &source) {
+    std::string old_text;
+    if (plan.keep_texts) {
+        or_failure<std::string> text = text_of(source.fd.fd);
+        if (!text.ok()) return text.error();
+        old_text = std::move(*text);
+    }
     std::string new_text;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
-    rewrite_result result =
+    or_failure<rewrite_result> result =
         pick_tries(picks, old_verdict(source.fd.fd), plan.keep_texts ? &new_text : nullptr, last,
                    last_chain, [&](pass_chain &chain, text_check &check) {
                        if (!plan.write) return preview(turn, source, chain, check);
                        return rewrite(turn, source, chain, &check);
                    });
-    switch (result) {
+    if (!result.ok()) return result.error();
+    switch (*result) {
     case rewrite_result::changed:
         return std::nullopt;
     case rewrite_result::write_failed:
@@ -298,22 +343,31 @@ static std::optional<picks_outcome> pick_once(std::vector<group_pick> &picks,
     case rewrite_result::written:
         break;
     }
-    picks_outcome outcome = plan.write ? switched(picks) : outcome_of(pick_result::switched, picks);
-    if (plan.write)
-        for (const group_pick &pick : picks) {
-            if (!pick.needed) continue;
-            std::string notice = tell_unseen_markers(pick.group, pick.before.unseen_markers);
-            if (notice.empty()) continue;
-            if (!outcome.notice.empty()) outcome.notice += '\n';
-            outcome.notice += notice;
-        }
-    outcome.old_text = std::move(old_text);
-    outcome.new_text = std::move(new_text);
-    return outcome;
+    or_failure<picks_outcome> outcome = written_outcome(picks, plan);
+    if (!outcome.ok()) return outcome.error();
+    outcome->old_text = std::move(old_text);
+    outcome->new_text = std::move(new_text);
+    return std::move(*outcome);
+}
+
+// One attempt, on the file as it stands; none when another program changed the file
+// before the attempt was done, so that the next one decides again from what it left.
+static or_failure<std::optional<picks_outcome>> pick_once(std::vector<group_pick> &picks,
+                                                          const pick_plan &plan) {
+    file_turn turn = take_turn(GameFilePath());
+    or_failure<game_source> source = open_source(turn);
+    if (!source.ok()) return source.error();
+    if (!source->settled) return std::nullopt;
+    if (std::optional<failure> error = read_before(picks, source->fd.fd)) return *error;
+    if (!any_needed(picks)) {
+        if (!source_unchanged(*source, turn)) return std::nullopt;
+        return outcome_of(pick_result::unchanged, picks);
+    }
+    return change(picks, plan, turn, *source);
 }
 
 // What the game reads of each group now, for a run that gave up on a changing file.
-static picks_outcome kept_changing(const std::vector<group_pick> &picks) {
+static or_failure<picks_outcome> kept_changing(const std::vector<group_pick> &picks) {
     picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
     if (!fd) {
@@ -321,7 +375,7 @@ static picks_outcome kept_changing(const std::vector<group_pick> &picks) {
         return outcome;
     }
     std::vector<group_pick> now = picks;
-    read_before(now, fd.fd);
+    if (std::optional<failure> error = read_before(now, fd.fd)) return *error;
     for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -340,37 +394,42 @@ static std::vector<group_pick> picks_for(const std::vector<pick_request> &reques
     return picks;
 }
 
-picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan) {
-    std::vector<group_pick> picks = picks_for(requests);
-    picks_outcome outcome;
+// The attempts of a run, until one is done or they run out.
+static or_failure<picks_outcome> attempts(std::vector<group_pick> &picks, const pick_plan &plan) {
     for (int attempt = 0;;) {
-        if (std::optional<picks_outcome> done = pick_once(picks, plan)) {
-            outcome = std::move(*done);
-            break;
-        }
+        or_failure<std::optional<picks_outcome>> done = pick_once(picks, plan);
+        if (!done.ok()) return done.error();
+        if (*done) return std::move(**done);
         if (!another_attempt(attempt)) {
             ReportKeptChanging();
-            outcome = kept_changing(picks);
-            break;
+            return kept_changing(picks);
         }
     }
+}
+
+or_failure<picks_outcome> PickChoices(const std::vector<pick_request> &requests,
+                                      const pick_plan &plan) {
+    std::vector<group_pick> picks = picks_for(requests);
+    or_failure<picks_outcome> outcome = attempts(picks, plan);
+    if (!outcome.ok()) return outcome;
     // Back to one setting per request, in the order asked.
     std::unordered_map<std::string_view, std::optional<std::string>> by_group;
-    for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome.settings[i];
-    outcome.settings.clear();
+    for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome->settings[i];
+    outcome->settings.clear();
     for (const pick_request &request : requests)
-        outcome.settings.push_back(by_group[request.group]);
+        outcome->settings.push_back(by_group[request.group]);
     return outcome;
 }
 
-pick_outcome PickChoice(const char *group, const char *choice) {
-    picks_outcome outcome = PickChoices({{group, choice}});
-    return {outcome.result, outcome.settings[0], outcome.notice};
+or_failure<pick_outcome> PickChoice(const char *group, const char *choice) {
+    or_failure<picks_outcome> outcome = PickChoices({{group, choice}});
+    if (!outcome.ok()) return outcome.error();
+    return pick_outcome{outcome->result, outcome->settings[0], outcome->notice};
 }
 
 // The first block of the group in a refused new text that is not in the form the pick
 // wants: commented while it names the choice, or live while it names only others.
-static long first_block_out_of_form(const group_pick &pick, int fd, pass_chain &chain) {
+static or_failure<long> first_block_out_of_form(const group_pick &pick, int fd, pass_chain &chain) {
     long found = 0;
     block_listener listener;
     listener.opened = [&](long line, const line_parts &opening, bool live) {
@@ -384,29 +443,35 @@ static long first_block_out_of_form(const group_pick &pick, int fd, pass_chain &
     };
     block_scan scan(listener);
     text_check check{[&](const char *data, size_t size) { feed_blocks(scan, data, size); },
-                     [&] {
+                     [&]() -> or_failure<bool> {
                          finish_blocks(scan);
                          return true;
                      }};
     restart(chain);
-    switch_trial(chain, fd, check);
+    or_failure<bool> tried = switch_trial(chain, fd, check);
+    if (!tried.ok()) return tried.error();
     return found;
 }
 
-std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd) {
+// A try of the pick on the file open on `fd`, with nothing written.
+static or_failure<rewrite_result> trial(pass_chain &chain, int fd, text_check &check) {
+    or_failure<bool> accepted = switch_trial(chain, fd, check);
+    if (!accepted.ok()) return accepted.error();
+    return *accepted ? rewrite_result::written : rewrite_result::refused;
+}
+
+or_failure<std::optional<pick_refusal>> TryPick(const char *group, const char *choice, int fd) {
     std::vector<pick_request> requests{{group, choice}};
     std::vector<group_pick> picks = picks_for(requests);
-    read_before(picks, fd);
+    if (std::optional<failure> error = read_before(picks, fd)) return *error;
     if (!any_needed(picks)) return std::nullopt;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
-    rewrite_result result = pick_tries(picks, old_verdict(fd), nullptr, last, last_chain,
-                                       [&](pass_chain &chain, text_check &check) {
-                                           return switch_trial(chain, fd, check)
-                                                      ? rewrite_result::written
-                                                      : rewrite_result::refused;
-                                       });
-    if (result != rewrite_result::refused) return std::nullopt;
+    or_failure<rewrite_result> result =
+        pick_tries(picks, old_verdict(fd), nullptr, last, last_chain,
+                   [&](pass_chain &chain, text_check &check) { return trial(chain, fd, check); });
+    if (!result.ok()) return result.error();
+    if (*result != rewrite_result::refused) return std::nullopt;
     if (last->broken)
         return pick_refusal{last->broken->line,
                             /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the
@@ -414,7 +479,9 @@ std::optional<pick_refusal> TryPick(const char *group, const char *choice, int f
                             formatted(_("a pick of %1$s in group %2$s is refused: it would break "
                                         "the game's XML here (%3$s)"),
                                       choice, group, last->broken->error.c_str())};
-    return pick_refusal{first_block_out_of_form(picks[0], fd, last_chain),
+    or_failure<long> line = first_block_out_of_form(picks[0], fd, last_chain);
+    if (!line.ok()) return line.error();
+    return pick_refusal{*line,
                         /* TRANSLATORS: %1$s is a choice, %2$s its group. */
                         formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
                                     "group would not take the form the pick gives it"),

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
+
 // What a pick did to the game's file.
 enum class pick_result {
     unchanged,     // the file named the choice already; nothing was written
@@ -32,8 +34,9 @@ struct pick_outcome {
 // starts again from what that program left, a bounded number of times. The new text is
 // judged by the game's XML parser as it is written: one that would make a well-formed file
 // malformed is tried again with set lines keeping their comment markers, and refused,
-// with nothing written, when no try is well-formed.
-pick_outcome PickChoice(const char *group, const char *choice);
+// with nothing written, when no try is well-formed. It fails when the file cannot be read
+// or the temporary file cannot be written or read back.
+or_failure<pick_outcome> PickChoice(const char *group, const char *choice);
 
 // Why a pick would be refused: the line to look at, and what the pick would meet there.
 struct pick_refusal {
@@ -42,8 +45,9 @@ struct pick_refusal {
 };
 
 // Whether a pick of `choice` in `group` would be refused on the file open on `fd`, tried
-// as PickChoice tries it, with nothing written; none when it would go through.
-std::optional<pick_refusal> TryPick(const char *group, const char *choice, int fd);
+// as PickChoice tries it, with nothing written; none when it would go through. Fails when
+// the file cannot be read.
+or_failure<std::optional<pick_refusal>> TryPick(const char *group, const char *choice, int fd);
 
 // One pick of a run of picks.
 struct pick_request {
@@ -74,7 +78,9 @@ struct picks_outcome {
 // once, with each request's group switched as PickChoice would switch it; a group named
 // more than once ends with its last request. When any group's new text would not leave
 // its choice the group's one live choice, nothing is written. The promises of one pick
-// hold for the whole run: another program's change starts it again from what it left.
-picks_outcome PickChoices(const std::vector<pick_request> &requests, const pick_plan &plan = {});
+// hold for the whole run: another program's change starts it again from what it left. It
+// fails as PickChoice does.
+or_failure<picks_outcome> PickChoices(const std::vector<pick_request> &requests,
+                                      const pick_plan &plan = {});
 
 #endif

@@ -38,7 +38,8 @@ static const string_key STRING_KEYS[] = {
      N_("Missing parameter for temp_file in config file\n")},
 };
 
-static void store_string(const string_key &key, const char *parm, found_flags &found) {
+static std::optional<failure> store_string(const string_key &key, const char *parm,
+                                           found_flags &found) {
     char *&field = CONFIG.*key.field;
     if (field) {
         report("%s", _(key.duplicate));
@@ -46,8 +47,10 @@ static void store_string(const string_key &key, const char *parm, found_flags &f
         report("%s", _(key.missing));
     } else {
         field = NewString(parm);
+        if (!field) return no_memory_for_copy();
         found.*key.found = true;
     }
+    return std::nullopt;
 }
 
 static void store_columns(const char *parm, found_flags &found) {
@@ -64,13 +67,18 @@ static void store_columns(const char *parm, found_flags &found) {
     }
 }
 
-static void handle_setting(const char *key, const char *parm, found_flags &found) {
+static std::optional<failure> handle_setting(const char *key, const char *parm,
+                                             found_flags &found) {
     for (const string_key &candidate : STRING_KEYS) {
         if (strcmp(key, candidate.key) == 0) return store_string(candidate, parm, found);
     }
-    if (strcmp(key, "columns") == 0) return store_columns(parm, found);
+    if (strcmp(key, "columns") == 0) {
+        store_columns(parm, found);
+        return std::nullopt;
+    }
     /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
     report(_("Unknown line in config file: %1$s %2$s\n"), key, parm);
+    return std::nullopt;
 }
 
 // The directory the readers look in first, where the per-user directory is.
@@ -99,17 +107,18 @@ static std::string settings_path(bool fell_back) {
     return fell_back ? InInstallation("setup.config") : working_directory() + "/setup.config";
 }
 
-static void apply_defaults(const found_flags &found, const std::string &path) {
+// Settings without a line of their own have a default; the game file has none.
+static std::optional<failure> apply_defaults(const found_flags &found, const std::string &path) {
     if (!found.got_name) {
         report(_("Unable to find name of program. Using default (Application)\n"));
         CONFIG.program_name = NewString("Application");
+        if (!CONFIG.program_name) return no_memory_for_copy();
     }
     if (!found.got_config) {
         /* TRANSLATORS: follows the message that tells which line to add to setup.config;
            the argument is the path of that file. */
         const char *what_to_do = _("Add that line to %s, then start the configurator again.");
-        report_fatal_advised(
-            formatted(what_to_do, path.c_str()),
+        failure error = failed(
             /* TRANSLATORS: "setup.config" and "config_file" are written as they stand; what
                lies between <> may be translated. */
             _("Fatal Error. Name of config file not found. What can I do without a config file "
@@ -117,23 +126,29 @@ static void apply_defaults(const found_flags &found, const std::string &path) {
               "To specify a config file, edit setup.config and add the following line (without "
               "the <>):\n"
               "config_file <Name of config file>\n"));
+        error.advice = formatted(what_to_do, path.c_str());
+        return error;
     }
     if (!found.got_temp) {
         report(_("Unable to find name of temporary file. Using default (config.temp)\n"));
         CONFIG.temp_file = NewString("config.temp");
+        if (!CONFIG.temp_file) return no_memory_for_copy();
     }
     if (!found.got_column) {
         report(_("Unable to find number of columns. Using default (3)\n"));
         CONFIG.columns = 3;
     }
+    return std::nullopt;
 }
 
-void LoadMainConfig() {
+std::optional<failure> LoadMainConfig() {
     bool fell_back = false;
     FilePtr fp(open_here_or_installed("setup.config", &fell_back));
-    if (!fp)
-        report_fatal_advised(where_to_put_settings(), _("Unable to read from %s\n"),
-                             "setup.config");
+    if (!fp) {
+        failure error = failed(_("Unable to read from %s\n"), "setup.config");
+        error.advice = where_to_put_settings();
+        return error;
+    }
 
     found_flags found;
     char line[LINE_READ_LIMIT + 1];
@@ -144,10 +159,10 @@ void LoadMainConfig() {
         chomp(line);
         if (line[0] == '\0') continue;
         char *parm = next_parm(line);
-        handle_setting(line, parm, found);
+        if (std::optional<failure> error = handle_setting(line, parm, found)) return error;
     }
     fp.reset();
-    apply_defaults(found, settings_path(fell_back));
+    return apply_defaults(found, settings_path(fell_back));
 }
 
 void ClearMainConfig() {

@@ -2,8 +2,13 @@
 #ifndef SETUP_SETTINGS_H
 #define SETUP_SETTINGS_H
 
-// Fills CONFIG from "setup.config"; ends the process when it cannot.
-void LoadMainConfig();
+#include <optional>
+
+#include "failure.h"
+
+// Fills CONFIG from "setup.config"; fails when there is none, when it names no game file,
+// or when the heap is exhausted.
+[[nodiscard]] std::optional<failure> LoadMainConfig();
 
 // Releases CONFIG's strings and zeroes it, so that another settings file can be loaded.
 void ClearMainConfig();

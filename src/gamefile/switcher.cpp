@@ -236,12 +236,13 @@ static unique_fd open_private_for_writing(const char *name, const struct stat &g
 // for this pass: another instance switching another file through the same temporary
 // file waits. Not emptied here but cut to the new length at the end: writing over the
 // pages of the last pass costs less than freeing them and allocating new ones.
-static unique_fd open_temp_for_writing(int game_fd) {
+static or_failure<unique_fd> open_temp_for_writing(int game_fd) {
     struct stat game;
-    if (fstat(game_fd, &game) != 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (fstat(game_fd, &game) != 0)
+        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     unique_fd fd = open_private_for_writing(CONFIG.temp_file, game);
     if (!fd) fd = open_private_for_writing(InInstallation(CONFIG.temp_file).c_str(), game);
-    if (!fd) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (!fd) return failed(_("Unable to write to %s\n"), CONFIG.temp_file);
     while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
     return fd;
 }
@@ -255,11 +256,15 @@ struct temp_writer {
     text_check *check; // sees the text as it goes out, where there is one
     std::string pending;
     off_t written = 0;
+    std::optional<failure> error = {}; // a write to the temporary file failed: nothing goes out now
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
-    if (wp.fd >= 0 && !write_all(wp.fd, data, size))
-        report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (wp.error) return;
+    if (wp.fd >= 0 && !write_all(wp.fd, data, size)) {
+        wp.error = failed(_("Unable to write to %s\n"), CONFIG.temp_file);
+        return;
+    }
     if (wp.next) write_replacement(*wp.next, data, size);
     if (wp.check) wp.check->feed(data, size);
     wp.written += size;
@@ -295,10 +300,11 @@ struct line_reader {
     size_t begin = 0;
     size_t end = 0;
     bool at_end = false;
+    std::optional<failure> error = {}; // the read that failed, which ended the reading
 };
 
 // Moves the unfinished line to the front and reads more behind it; grows the buffer
-// when that line fills it. False at the end of the file.
+// when that line fills it. False at the end of the file, and when a read fails.
 static bool read_more(line_reader &rp) {
     if (rp.at_end || (rp.leased >= 0 && writer_arrived(rp.leased))) return false;
     memmove(rp.buffer.data(), rp.buffer.data() + rp.begin, rp.end - rp.begin);
@@ -306,7 +312,10 @@ static bool read_more(line_reader &rp) {
     rp.begin = 0;
     if (rp.end == rp.buffer.size()) rp.buffer.resize(rp.buffer.size() * 2);
     ssize_t n = read_some(rp.fd, rp.buffer.data() + rp.end, rp.buffer.size() - rp.end);
-    if (n < 0) report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (n < 0) {
+        rp.error = failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        return false;
+    }
     rp.end += n;
     rp.at_end = n == 0;
     return !rp.at_end;
@@ -362,9 +371,10 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
 }
 
 // Rewrites the whole text of `fd`, from its current offset, into the temporary file and
-// the replacement, where there are; returns the number of bytes written.
-static off_t switch_file(pass_chain &chain, int fd, int leased, int wp_fd, replacement *next,
-                         text_check *check) {
+// the replacement, where there are; returns the number of bytes written. The first failed
+// read or write ends the rewrite.
+static or_failure<off_t> switch_file(pass_chain &chain, int fd, int leased, int wp_fd,
+                                     replacement *next, text_check *check) {
     line_reader rp{fd, leased};
     temp_writer wp{wp_fd, next, check, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
@@ -375,25 +385,31 @@ static off_t switch_file(pass_chain &chain, int fd, int leased, int wp_fd, repla
         put_unchanged(wp, rp.buffer.data(), BYTE_ORDER_MARK_SIZE);
         rp.begin = BYTE_ORDER_MARK_SIZE;
     }
-    for (; more; more = read_more(rp)) switch_lines(chain, rp, wp);
+    for (; more; more = read_more(rp)) {
+        switch_lines(chain, rp, wp);
+        if (wp.error) return *wp.error;
+    }
+    if (rp.error) return *rp.error;
     // A last line without a line end gets one.
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
         switch_line_through(chain, last, wp.pending);
     }
     flush(wp);
+    if (wp.error) return *wp.error;
     return wp.written;
 }
 
-bool switch_trial(pass_chain &chain, int fd, text_check &check) {
+or_failure<bool> switch_trial(pass_chain &chain, int fd, text_check &check) {
     if (lseek(fd, 0, SEEK_SET) != 0) return false;
-    switch_file(chain, fd, -1, -1, nullptr, &check);
+    or_failure<off_t> written = switch_file(chain, fd, -1, -1, nullptr, &check);
+    if (!written.ok()) return written.error();
     return check.accept();
 }
 
 // A file that the turn's name leads to is the source; where there is none, the file under
 // the plain name, else the one beside the program: its text goes to a new file.
-game_source open_source(const file_turn &turn) {
+or_failure<game_source> open_source(const file_turn &turn) {
     game_source source;
     bool not_regular = false;
     if (turn.directory)
@@ -409,13 +425,13 @@ game_source open_source(const file_turn &turn) {
     }
     struct stat st;
     if (!source.fd || fstat(source.fd.fd, &st) != 0)
-        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     writers now = settle_writers(source.fd.fd, stamp_of(st));
     source.settled = now != writers::busy;
     source.leased = now == writers::held_off;
     // Taken once the lease holds, so that no write slips in between unseen.
     if (fstat(source.fd.fd, &st) != 0)
-        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
     source.stamp = stamp_of(st);
     return source;
 }
@@ -431,36 +447,43 @@ bool source_unchanged(const game_source &source, const file_turn &turn) {
             same_stamp(stamp_at(turn.directory.fd, turn.name.c_str()), source.target));
 }
 
-rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
-                       text_check *check) {
-    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
-        report_fatal(_("Unable to read from %s\n"), CONFIG.config_file);
-    unique_fd wp = open_temp_for_writing(source.fd.fd);
-    replacement next = prepare_replacement(turn);
-    // A new file that has a name from the start lies beside the target until it is in
-    // place: the signals that ask to end wait until then.
-    std::optional<ending_signals_held> held;
-    if (!next.name.empty()) held.emplace();
-    next.expected = source.is_target ? source.stamp : source.target;
-    next.leased = source.leased ? source.fd.fd : -1;
-    off_t written =
-        switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd, &next, check);
-    if (!cut_to_size(wp.fd, written)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
-
-    // The rewrite in place reads the text back from the temporary file: through a
-    // descriptor of this pass's own, never by name, so the bytes are the ones it wrote.
+// Cuts the temporary file to the length of the text written and closes it. The rewrite in
+// place reads the text back from it: through the descriptor returned, this pass's own,
+// never by name, so the bytes are the ones it wrote.
+static or_failure<unique_fd> finish_temp(unique_fd &wp, off_t written) {
+    if (!cut_to_size(wp.fd, written)) return failed(_("Unable to write to %s\n"), CONFIG.temp_file);
     unique_fd tp(dup(wp.fd));
-    if (!close_checked(wp)) report_fatal(_("Unable to write to %s\n"), CONFIG.temp_file);
-    if (!tp) report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
+    if (!close_checked(wp)) return failed(_("Unable to write to %s\n"), CONFIG.temp_file);
+    if (!tp) return failed(_("Unable to read from %s\n"), CONFIG.temp_file);
+    return tp;
+}
+
+// Whether the check lets the new text take the game file's place; without one it may.
+static or_failure<bool> accepted_by(text_check *check) {
+    if (!check) return true;
+    return check->accept();
+}
+
+// The rewrite from the moment its replacement is prepared.
+static or_failure<rewrite_result> write_and_replace(const file_turn &turn, game_source &source,
+                                                    pass_chain &chain, text_check *check,
+                                                    unique_fd &wp, replacement &next) {
+    or_failure<off_t> written =
+        switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd, &next, check);
+    if (!written.ok()) return written.error();
+    or_failure<unique_fd> tp = finish_temp(wp, *written);
+    if (!tp.ok()) return tp.error();
     if (!source_unchanged(source, turn)) {
         abandon_replacement(next, turn);
         return rewrite_result::changed;
     }
-    if (check && !check->accept()) {
+    or_failure<bool> accepted = accepted_by(check);
+    if (!accepted.ok()) return accepted.error();
+    if (!*accepted) {
         abandon_replacement(next, turn);
         return rewrite_result::refused;
     }
-    switch (finish_replacement(next, turn, tp.fd, written)) {
+    switch (finish_replacement(next, turn, tp->fd, *written)) {
     case replace_result::replaced:
         return rewrite_result::written;
     case replace_result::changed:
@@ -469,35 +492,67 @@ rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &c
         report(_("Unable to write  to %s\n"), CONFIG.config_file);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
-        report_fatal(_("Unable to read from %s\n"), CONFIG.temp_file);
+        return failed(_("Unable to read from %s\n"), CONFIG.temp_file);
     }
     return rewrite_result::write_failed;
 }
 
-rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
-                       text_check &check) {
-    bool accepted = switch_trial(chain, source.fd.fd, check);
+or_failure<rewrite_result> rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+                                   text_check *check) {
+    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
+        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    or_failure<unique_fd> wp = open_temp_for_writing(source.fd.fd);
+    if (!wp.ok()) return wp.error();
+    replacement next = prepare_replacement(turn);
+    // A new file that has a name from the start lies beside the target until it is in
+    // place: the signals that ask to end wait until then.
+    std::optional<ending_signals_held> held;
+    if (!next.name.empty()) held.emplace();
+    next.expected = source.is_target ? source.stamp : source.target;
+    next.leased = source.leased ? source.fd.fd : -1;
+    or_failure<rewrite_result> result = write_and_replace(turn, source, chain, check, *wp, next);
+    // Whoever reports the failure may end the process: no new file is left beside the
+    // target for the next pick to find.
+    if (!result.ok()) abandon_replacement(next, turn);
+    return result;
+}
+
+or_failure<rewrite_result> preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                                   text_check &check) {
+    or_failure<bool> accepted = switch_trial(chain, source.fd.fd, check);
+    if (!accepted.ok()) return accepted.error();
     if (!source_unchanged(source, turn)) return rewrite_result::changed;
-    return accepted ? rewrite_result::written : rewrite_result::refused;
+    return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
 // One attempt at a pass; false when another program changed the file meanwhile.
-static bool modify_once(int setting, char *name, char *group) {
+static or_failure<bool> modify_once(int setting, char *name, char *group) {
     file_turn turn = take_turn(GameFilePath());
-    game_source source = open_source(turn);
+    or_failure<game_source> source = open_source(turn);
+    if (!source.ok()) return source.error();
+    if (!source->settled) return false;
     pass_chain chain;
     chain.passes.push_back({setting, name, group, 0});
-    return source.settled && rewrite(turn, source, chain) != rewrite_result::changed;
+    or_failure<rewrite_result> result = rewrite(turn, *source, chain);
+    if (!result.ok()) return result.error();
+    return *result != rewrite_result::changed;
 }
 
-void Modconfig(int setting, char *name, char *group) {
-    for (int attempt = 0; !modify_once(setting, name, group);)
-        if (!another_attempt(attempt)) return ReportKeptChanging();
+std::optional<failure> Modconfig(int setting, char *name, char *group) {
+    for (int attempt = 0;;) {
+        or_failure<bool> done = modify_once(setting, name, group);
+        if (!done.ok()) return done.error();
+        if (*done) return std::nullopt;
+        if (!another_attempt(attempt)) {
+            ReportKeptChanging();
+            return std::nullopt;
+        }
+    }
 }
 
 void ReportKeptChanging() {
     report(_("The file %s keeps changing; it was left as it is\n"), CONFIG.config_file);
 }
 
-void EnableSetting(char *name, char *group) { Modconfig(2, name, group); }
-void DisableSetting(char *name, char *group) { Modconfig(1, name, group); }
+std::optional<failure> EnableSetting(char *name, char *group) { return Modconfig(2, name, group); }
+std::optional<failure> DisableSetting(char *name, char *group) { return Modconfig(1, name, group); }

@@ -3,11 +3,13 @@
 #define SETUP_SWITCHER_H
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "failure.h"
 #include "general.h"
 #include "outside_changes.h"
 #include "replace.h"
@@ -33,14 +35,14 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
 // One pass over the game's configuration file through the temporary file, which keeps
 // the new text. The game's file holds its whole old or its whole new text at every
 // instant, unless its directory refuses new files and it has to be rewritten in place;
-// when it cannot be written the pass reports that and returns. Failures with the
-// temporary file end the process.
-void Modconfig(int setting, char *name, char *group);
-void EnableSetting(char *name, char *group);
+// when it cannot be written the pass reports that and returns. It fails when the game's
+// file cannot be read or the temporary file cannot be written or read back.
+[[nodiscard]] std::optional<failure> Modconfig(int setting, char *name, char *group);
+[[nodiscard]] std::optional<failure> EnableSetting(char *name, char *group);
 
 // Says that another program kept changing the game file until the attempts ran out.
 void ReportKeptChanging();
-void DisableSetting(char *name, char *group);
+[[nodiscard]] std::optional<failure> DisableSetting(char *name, char *group);
 
 // The passes that one rewrite of the file makes: one, a pick's two, or those of every
 // group that a run of picks switches. Each pass turns a line into exactly one line, so a
@@ -76,9 +78,9 @@ struct game_source {
     bool settled = false; // false when another program holds the file open for writing
 };
 
-// Opens the game's file for an attempt. A file that cannot be opened, or is not a regular
-// file, ends the process with a message.
-game_source open_source(const file_turn &turn);
+// Opens the game's file for an attempt; fails when it cannot be opened, or is not a
+// regular file.
+or_failure<game_source> open_source(const file_turn &turn);
 
 // Whether the source is still the file, with the text, that the attempt began with.
 bool source_unchanged(const game_source &source, const file_turn &turn);
@@ -91,26 +93,26 @@ enum class rewrite_result {
 };
 
 // What watches a rewrite's new text as it is written, and then says whether it may take
-// the game file's place.
+// the game file's place, or why it cannot say.
 struct text_check {
     std::function<void(const char *data, size_t size)> feed;
-    std::function<bool()> accept;
+    std::function<or_failure<bool>()> accept;
 };
 
 // One rewrite of the game's file by the chain of passes, made while holding the turn:
 // the source is read from its start, its new text goes to the temporary file and takes
 // the game's file's place in one step, unless the file changed since the attempt began
-// or `check` refuses the new text.
-rewrite_result rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
-                       text_check *check = nullptr);
+// or `check` refuses the new text. A failure leaves no new file beside the game's file.
+or_failure<rewrite_result> rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+                                   text_check *check = nullptr);
 
 // The same rewrite with its new text handed to `check` alone: nothing is written, not even
 // the temporary file. `written` then says that the text would take the game file's place.
-rewrite_result preview(const file_turn &turn, game_source &source, pass_chain &chain,
-                       text_check &check);
+or_failure<rewrite_result> preview(const file_turn &turn, game_source &source, pass_chain &chain,
+                                   text_check &check);
 
 // The new text that the chain of passes would make of the file open on `fd`, read from its
 // start, handed to `check` and nothing written: whether `check` accepts it.
-bool switch_trial(pass_chain &chain, int fd, text_check &check);
+or_failure<bool> switch_trial(pass_chain &chain, int fd, text_check &check);
 
 #endif

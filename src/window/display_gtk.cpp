@@ -407,7 +407,7 @@ void ShowMain() {
 
 static void store_outcome(group *G, const pick_outcome &outcome) {
     if (outcome.setting) {
-        StoreSetting(G, outcome.setting->c_str());
+        or_fatal(StoreSetting(G, outcome.setting->c_str()));
     } else {
         free(G->setting);
         G->setting = nullptr;
@@ -441,7 +441,7 @@ void ClickButton(GtkWidget *w, choice_record *CUR) {
     group *G = GetGroupStruct(CUR->group);
     if (!G) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    pick_outcome outcome = PickChoice(CUR->group, CUR->name);
+    pick_outcome outcome = or_fatal(PickChoice(CUR->group, CUR->name));
     store_outcome(G, outcome);
     ShowSettings();
     // A refused pick has said why already, and the error area keeps it.

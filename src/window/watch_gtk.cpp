@@ -70,7 +70,7 @@ static void take_settings(const catalogue &read) {
     for (group *G = &GROUPS; G && H; G = G->next, H = H->next) {
         if (same_text(G->setting, H->setting)) continue;
         if (H->setting) {
-            StoreSetting(G, H->setting);
+            or_fatal(StoreSetting(G, H->setting));
         } else {
             free(G->setting);
             G->setting = nullptr;
@@ -106,8 +106,8 @@ static reading read_settled(const std::string &path, std::vector<broken_group> &
     writers now = settle_writers(fd.fd, stamp_of(st));
     if (now == writers::busy || fstat(fd.fd, &st) != 0) return reading::unsettled;
     file_stamp before = stamp_of(st);
-    if (!ReloadConfigFrom(fd.fd)) return reading::unreadable;
-    broken = ReadCurrentChoicesFrom(fd.fd);
+    if (!or_fatal(ReloadConfigFrom(fd.fd))) return reading::unreadable;
+    broken = or_fatal(ReadCurrentChoicesFrom(fd.fd));
     bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
                  same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
                  !(now == writers::held_off && writer_arrived(fd.fd));

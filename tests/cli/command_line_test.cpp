@@ -427,10 +427,10 @@ int PickInProcess(const std::string &dir,
     ClearMainConfig();
     CONFIG.config_file = NewString((dir + "/quorvane.xml").c_str());
     CONFIG.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
-    LoadConfig();
+    Unfailed(LoadConfig());
     std::vector<pick_request> requests;
     for (const auto &[group, choice] : sets) requests.push_back({group, choice});
-    pick_result result = PickChoices(requests).result;
+    pick_result result = Unfailed(PickChoices(requests)).result;
     int status = result == pick_result::write_failed || result == pick_result::refused ? 1 : 0;
     ClearCatalogue();
     ClearMainConfig();
@@ -496,7 +496,7 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
 std::string LiveChoices(const std::string &path) {
     ClearMainConfig();
     CONFIG.config_file = NewString(path.c_str());
-    LoadConfig();
+    Unfailed(LoadConfig());
     std::string text;
     for (group *G = &GROUPS; G; G = G->next) {
         if (!G->name) continue;

@@ -12,8 +12,8 @@ TEST_F(CatalogueTest, EmptyListsFindNothing) {
     EXPECT_EQ(GetCatStruct("x"), nullptr);
     EXPECT_EQ(GetGroupStruct("g"), nullptr);
     EXPECT_EQ(GetInfo(name), name);
-    SetGroup("g", "x");
-    SetInfo("x", "text");
+    Unfailed(SetGroup("g", "x"));
+    Unfailed(SetInfo("x", "text"));
     EXPECT_EQ(GROUPS.name, nullptr);
     EXPECT_EQ(CATS.name, nullptr);
 }
@@ -31,10 +31,10 @@ TEST_F(CatalogueTest, GetInfoFallsBackToTheVeryArgument) {
 TEST_F(CatalogueTest, SettingsAreCopiedAndReplaced) {
     Load("#groups g\n");
     std::string value = "first";
-    SetGroup("g", value.c_str());
+    Unfailed(SetGroup("g", value.c_str()));
     value = "changed";
     EXPECT_STREQ(GetSetting("g"), "first");
-    SetGroup("g", "second");
+    Unfailed(SetGroup("g", "second"));
     EXPECT_STREQ(GetSetting("g"), "second");
     EXPECT_EQ(GetSetting("h"), nullptr);
 }

@@ -124,7 +124,7 @@ TEST_F(CatalogueTest, FileOnlyInTheInstallationDirectoryIsReadFromThere) {
     write_file(installed / "only.conf", "#groups there\n");
     CONFIG.config_file = NewString("only.conf");
     ScopedChdir here(dir.path());
-    LoadConfig();
+    Unfailed(LoadConfig());
     origpath[0] = '\0';
     expect_groups({{"there", nullptr}});
     EXPECT_TRUE(origconfig);

@@ -23,7 +23,7 @@ class SwitchFileTest : public ::testing::Test {
         CONFIG.config_file = NewString((dir / "game.conf").c_str());
         CONFIG.temp_file = NewString((dir / "game.temp").c_str());
         char name[] = "A", group[] = "G";
-        Modconfig(setting, name, group);
+        Unfailed(Modconfig(setting, name, group));
         return read_file(dir / "game.conf");
     }
     void TearDown() override { ClearMainConfig(); }
@@ -84,8 +84,9 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
                                      "columns 4\0 0\n"s);
     ScopedChdir here(dir.path());
     testing::internal::CaptureStderr();
-    LoadMainConfig();
+    std::optional<failure> error = LoadMainConfig();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Unfailed(error);
     EXPECT_STREQ(CONFIG.program_name, "Ga");
     EXPECT_STREQ(CONFIG.config_file, "g\xff\xfe.conf");
     EXPECT_STREQ(CONFIG.temp_file, "t\x01\x7f");

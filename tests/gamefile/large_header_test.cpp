@@ -34,9 +34,9 @@ TEST_F(CatalogueTest, LargeHeadersLoadAndSwitchAChoice) {
         choice_record *current = GetCatStruct(GetSetting(record->name));
         choice_record *picked = GetCatStruct(choice_name(last_group * 10 + 1).c_str());
         ASSERT_EQ(current, GetCatStruct(choice_name(last_group * 10).c_str()));
-        StoreSetting(record, picked->name);
-        DisableSetting(current->name, record->name);
-        EnableSetting(picked->name, record->name);
+        Unfailed(StoreSetting(record, picked->name));
+        Unfailed(DisableSetting(current->name, record->name));
+        Unfailed(EnableSetting(picked->name, record->name));
         EXPECT_EQ(read_file(dir / "game.conf"), large_game_file(choices, last_group * 10 + 1));
         ClearCatalogue();
     }

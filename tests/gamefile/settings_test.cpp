@@ -15,8 +15,10 @@ class SettingsTest : public ::testing::Test {
         write_file(work / "setup.config", content);
         ScopedChdir here(work.path());
         testing::internal::CaptureStderr();
-        LoadMainConfig();
-        return testing::internal::GetCapturedStderr();
+        std::optional<failure> error = LoadMainConfig();
+        std::string messages = testing::internal::GetCapturedStderr();
+        Unfailed(error);
+        return messages;
     }
     void TearDown() override {
         ClearMainConfig();
@@ -130,8 +132,9 @@ TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     ScopedChdir here(work.path());
     testing::internal::CaptureStderr();
-    LoadMainConfig();
+    std::optional<failure> error = LoadMainConfig();
     testing::internal::GetCapturedStderr();
+    Unfailed(error);
     EXPECT_STREQ(CONFIG.config_file, "installed");
     EXPECT_EQ(CONFIG.columns, 1);
 }

@@ -40,7 +40,7 @@ class SwitcherTest : public ::testing::Test {
         return Pass(setting, name, group);
     }
     std::string Pass(int setting, const char *name, const char *group) {
-        Modconfig(setting, const_cast<char *>(name), const_cast<char *>(group));
+        Unfailed(Modconfig(setting, const_cast<char *>(name), const_cast<char *>(group)));
         std::string result = read_file(target);
         EXPECT_EQ(read_file(temp), result);
         return result;
@@ -195,7 +195,7 @@ TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     origconfig = true;
     {
         ScopedChdir here(dir.path());
-        DisableSetting(const_cast<char *>("A"), const_cast<char *>("G"));
+        Unfailed(DisableSetting(const_cast<char *>("A"), const_cast<char *>("G")));
     }
     EXPECT_EQ(read_file(install / "game.conf"), "<!-- #A\nx\n#end -->\n");
     EXPECT_EQ(read_file(temp), "<!-- #A\nx\n#end -->\n");
@@ -269,10 +269,10 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
     for (const PickCase &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.before);
-        LoadConfig();
+        Unfailed(LoadConfig());
         // Memory says otherwise: the pick must not believe it.
-        SetGroup("G", "A");
-        pick_outcome outcome = PickChoice("G", c.choice);
+        Unfailed(SetGroup("G", "A"));
+        pick_outcome outcome = Unfailed(PickChoice("G", c.choice));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
@@ -286,9 +286,9 @@ TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
     const std::string a_live = "<!-- #A -->\na\n<!-- #end -->\n";
     const std::string b_off = "<!-- #B\nb\n#end -->\n";
     write_file(target, "#groups G\n");
-    LoadConfig();
+    Unfailed(LoadConfig());
     write_file(target, "#groups G\n#cat G A B\n#set G A\n" + a_live + b_off);
-    pick_outcome outcome = PickChoice("G", "B");
+    pick_outcome outcome = Unfailed(PickChoice("G", "B"));
     EXPECT_EQ(outcome.result, pick_result::switched);
     EXPECT_EQ(outcome.setting, "B");
     EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
@@ -332,16 +332,16 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.text);
-        LoadConfig();
+        Unfailed(LoadConfig());
         for (const pick_request &pick : c.picks)
-            ASSERT_EQ(PickChoice(pick.group.c_str(), pick.choice.c_str()).result,
+            ASSERT_EQ(Unfailed(PickChoice(pick.group.c_str(), pick.choice.c_str())).result,
                       pick_result::switched);
         const std::string in_turn = read_file(target);
         ClearCatalogue();
 
         write_file(target, c.text);
-        LoadConfig();
-        picks_outcome outcome = PickChoices(c.picks);
+        Unfailed(LoadConfig());
+        picks_outcome outcome = Unfailed(PickChoices(c.picks));
         EXPECT_EQ(outcome.result, pick_result::switched);
         EXPECT_EQ(read_file(target), in_turn);
         EXPECT_EQ(read_file(temp), in_turn);

@@ -213,15 +213,15 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
                 << "block on line " << block.line;
             ++(block.live ? live : commented);
         }
-        LoadConfig();
+        Unfailed(LoadConfig());
         unique_fd fd(open(path.c_str(), O_RDONLY));
-        ReadCurrentChoicesFrom(fd.fd);
+        Unfailed(ReadCurrentChoicesFrom(fd.fd));
         for (const Group &group : file.groups) {
             const char *shown = GetSetting(group.name.c_str());
             std::optional<std::string> program;
             if (shown) program = shown;
-            EXPECT_EQ(program,
-                      ParsersChoice(group, blocks, *read, read_setting(group.name.c_str())))
+            EXPECT_EQ(program, ParsersChoice(group, blocks, *read,
+                                             Unfailed(read_setting(group.name.c_str()))))
                 << group.name;
         }
         ClearCatalogue();
@@ -231,8 +231,8 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             const std::string &choice = group.choices[random() % group.choices.size()];
             SCOPED_TRACE(group.name + "=" + choice);
             std::string before = read_file(path);
-            LoadConfig();
-            pick_result result = PickChoice(group.name.c_str(), choice.c_str()).result;
+            Unfailed(LoadConfig());
+            pick_result result = Unfailed(PickChoice(group.name.c_str(), choice.c_str())).result;
             ClearCatalogue();
             std::string after = read_file(path);
             if (result == pick_result::refused) {
@@ -245,14 +245,14 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             ASSERT_TRUE(now) << "the pick made the file unreadable:\n" << after;
             std::vector<Block> blocks_after = ProgramBlocks(path);
             // The program shows the choice that the parser's reading makes current.
-            LoadConfig();
+            Unfailed(LoadConfig());
             unique_fd again(open(path.c_str(), O_RDONLY));
-            ReadCurrentChoicesFrom(again.fd);
+            Unfailed(ReadCurrentChoicesFrom(again.fd));
             const char *shown = GetSetting(group.name.c_str());
             std::optional<std::string> program;
             if (shown) program = shown;
-            EXPECT_EQ(program,
-                      ParsersChoice(group, blocks_after, *now, read_setting(group.name.c_str())));
+            EXPECT_EQ(program, ParsersChoice(group, blocks_after, *now,
+                                             Unfailed(read_setting(group.name.c_str()))));
             ClearCatalogue();
             for (const Block &block : blocks_after) {
                 bool mine = false;

@@ -18,7 +18,7 @@ class CatalogueTest : public ::testing::Test {
         write_file(dir / "game.conf", header);
         ClearMainConfig();
         CONFIG.config_file = NewString((dir / "game.conf").c_str());
-        LoadConfig();
+        Unfailed(LoadConfig());
     }
     void TearDown() override {
         ClearCatalogue();

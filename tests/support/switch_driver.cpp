@@ -18,6 +18,7 @@
 #include "general.h"
 #include "header_reader.h"
 #include "pick.h"
+#include "report.h"
 #include "settings.h"
 #include "switcher.h"
 
@@ -49,19 +50,20 @@ int main(int argc, char **argv) {
     char *name = argv[7];
     char *group = argv[8];
     int status = 0;
-    if (action == "disable") DisableSetting(name, group);
-    if (action == "enable") EnableSetting(name, group);
+    // A failure ends the driver as it ends the program: its message, then status 255.
+    if (action == "disable") or_fatal(DisableSetting(name, group));
+    if (action == "enable") or_fatal(EnableSetting(name, group));
     while (action == "toggle") {
-        DisableSetting(name, group);
-        EnableSetting(name, group);
+        or_fatal(DisableSetting(name, group));
+        or_fatal(EnableSetting(name, group));
     }
-    if (action == "pick" || action == "picks") LoadConfig();
-    if (action == "pick" && !wrote(PickChoice(group, name).result)) status = 1;
+    if (action == "pick" || action == "picks") or_fatal(LoadConfig());
+    if (action == "pick" && !wrote(or_fatal(PickChoice(group, name)).result)) status = 1;
     // The window's process has threads of the toolkit's beside the one that picks: a
     // signal may be handed to any of them.
     if (action == "picks") std::thread([] { pause(); }).detach();
     for (std::vector<std::string> names = split_at_commas(name); action == "picks";)
-        for (const std::string &choice : names) PickChoice(group, choice.c_str());
+        for (const std::string &choice : names) or_fatal(PickChoice(group, choice.c_str()));
     ClearCatalogue();
     ClearMainConfig();
     return status;

@@ -1,8 +1,14 @@
-// Small helpers shared by the tests: throwaway directories and whole-file reads and writes.
+// Small helpers shared by the tests: throwaway directories, whole-file reads and writes,
+// and calls that a test needs to go through.
 #ifndef SETUP_TEST_SUPPORT_H
 #define SETUP_TEST_SUPPORT_H
 
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "failure.h"
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction.
 class TempDir {
@@ -32,5 +38,15 @@ class ScopedChdir {
 
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
+
+// The value of a call that the test needs to go through. A failure ends the test there,
+// failed with the failure's message, as the exception that the test framework catches.
+template <typename T> T Unfailed(or_failure<T> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().message);
+    return std::move(*result);
+}
+inline void Unfailed(const std::optional<failure> &error) {
+    if (error) throw std::runtime_error(error->message);
+}
 
 #endif

@@ -1,0 +1,144 @@
+// A failure of the game file's code comes back as a value, with the very message and advice
+// that the program reports, and nothing said yet: the caller decides that the run ends.
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "central.h"
+#include "file_check.h"
+#include "general.h"
+#include "header_reader.h"
+#include "live_blocks.h"
+#include "pick.h"
+#include "settings.h"
+#include "switcher.h"
+#include "test_support.h"
+
+namespace {
+
+// The failure that a call handed back, whatever value it would have had.
+template <typename T> std::optional<failure> failure_of(or_failure<T> result) {
+    if (result.ok()) return std::nullopt;
+    return result.error();
+}
+
+std::vector<std::string> Entries(const std::string &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+class FailureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CONFIG.config_file = NewString(game.c_str());
+        CONFIG.temp_file = NewString(temp.c_str());
+    }
+    void TearDown() override {
+        ClearCatalogue();
+        ClearMainConfig();
+        origconfig = false;
+        origpath[0] = '\0';
+    }
+    const std::string BEFORE = "#groups G\n#cat G A B\n#set G A\n<!-- #A -->\na\n<!-- #end -->\n"
+                               "<!-- #B\nb\n#end -->\n";
+    TempDir dir;
+    std::string game = dir / "game.conf";
+    // Neither here nor beside the program: no directory holds it.
+    std::string temp = dir / "gone/config.temp";
+};
+
+TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
+    const std::string unreadable = "Unable to read from " + game + "\n";
+    const std::string unwritable = "Unable to write to " + temp + "\n";
+    char name[] = "B", group[] = "G";
+    struct FailureCase {
+        const char *what;
+        bool game_exists;
+        std::function<std::optional<failure>()> call;
+        std::string message;
+    };
+    const std::vector<FailureCase> cases = {
+        {"the header of a missing game file", false, [] { return LoadConfig(); }, unreadable},
+        {"the current choices of a missing game file", false,
+         [] { return failure_of(ReadCurrentChoices()); }, unreadable},
+        {"the check of a missing game file", false, [] { return failure_of(CheckGameFile()); },
+         unreadable},
+        {"a pick in a missing game file", false, [] { return failure_of(PickChoice("G", "B")); },
+         unreadable},
+        {"a pick without a temporary file", true, [] { return failure_of(PickChoice("G", "B")); },
+         unwritable},
+        {"a pass without a temporary file", true, [&] { return EnableSetting(name, group); },
+         unwritable},
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.game_exists)
+            write_file(game, BEFORE);
+        else
+            unlink(game.c_str());
+        testing::internal::CaptureStderr();
+        std::optional<failure> error = c.call();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message, c.message);
+        EXPECT_EQ(error->advice, "");
+        // The file keeps its text, with no new file beside it.
+        std::vector<std::string> left;
+        if (c.game_exists) {
+            EXPECT_EQ(read_file(game), BEFORE);
+            left.push_back("game.conf");
+        }
+        EXPECT_EQ(Entries(dir.path()), left);
+        ClearCatalogue();
+    }
+}
+
+// The settings' failures carry the advice that a user without standard error sees, and
+// come after the messages of the lines read before them, and before any of those after.
+TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
+    TempDir work, installed;
+    snprintf(origpath, sizeof origpath, "%s", installed.path().c_str());
+    ScopedChdir here(work.path());
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string where = cwd;
+    struct SettingsCase {
+        const char *what;
+        std::optional<std::string> settings;
+        std::string said;
+        std::string message;
+        std::string advice;
+    };
+    const std::vector<SettingsCase> cases = {
+        {"no settings file", std::nullopt, "", "Unable to read from setup.config\n",
+         "Put setup.config in " + where + " or in " + installed.path() +
+             ", where the configurator looks for it, and start the configurator again."},
+        {"settings that name no game file", "columns 2\n",
+         "Unable to find name of program. Using default (Application)\n",
+         "Fatal Error. Name of config file not found. What can I do without a config file to "
+         "modify?\nTo specify a config file, edit setup.config and add the following line "
+         "(without the <>):\nconfig_file <Name of config file>\n",
+         "Add that line to " + where + "/setup.config, then start the configurator again."},
+    };
+    for (const SettingsCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearMainConfig();
+        unlink("setup.config");
+        if (c.settings) write_file(work / "setup.config", *c.settings);
+        testing::internal::CaptureStderr();
+        std::optional<failure> error = LoadMainConfig();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message, c.message);
+        EXPECT_EQ(error->advice, c.advice);
+    }
+}
+
+} // namespace
