@@ -26,9 +26,9 @@ template <typename Record, typename Check> static void check_list(Record *head, 
     check(*record);
 }
 
-static void check_choices() {
+static void check_choices(catalogue &cat) {
     std::unordered_map<std::string_view, choice_record *> first;
-    check_list(&CATS, [&](choice_record &record) {
+    check_list(&cat.cats, [&](choice_record &record) {
         if (!record.name) {
             require(!record.group && !record.info, "the trailing choice record is all null");
             return;
@@ -37,16 +37,16 @@ static void check_choices() {
         first.emplace(record.name, &record);
     });
     for (const auto &[name, record] : first) {
-        require(GetCatStruct(record->name) == record, "choice lookup finds the first match");
-        const char *info = GetInfo(record->name);
+        require(GetCatStruct(cat, record->name) == record, "choice lookup finds the first match");
+        const char *info = GetInfo(cat, record->name);
         require(info == (record->info ? record->info : record->name),
                 "description lookup answers from the first match");
     }
 }
 
-static void check_groups() {
+static void check_groups(catalogue &cat) {
     std::unordered_map<std::string_view, group *> first;
-    check_list(&GROUPS, [&](group &record) {
+    check_list(&cat.groups, [&](group &record) {
         if (!record.name) {
             require(!record.setting, "the trailing group record is all null");
             return;
@@ -54,20 +54,19 @@ static void check_groups() {
         first.emplace(record.name, &record);
     });
     for (const auto &[name, record] : first) {
-        require(GetGroupStruct(record->name) == record, "group lookup finds the first match");
-        require(GetSetting(record->name) == record->setting,
+        require(GetGroupStruct(cat, record->name) == record, "group lookup finds the first match");
+        require(GetSetting(cat, record->name) == record->setting,
                 "setting lookup answers from the first match");
     }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("game.conf", as_text(data, size));
-    CONFIG.config_file = NewString("game.conf");
-    require(!LoadConfig(), "the header of a file in the working directory can be read");
-    require(!origconfig, "a file in the working directory is read from there");
-    check_choices();
-    check_groups();
-    ClearCatalogue();
-    ClearMainConfig();
+    game_setup setup;
+    setup.settings.config_file = NewString("game.conf");
+    require(!LoadConfig(setup), "the header of a file in the working directory can be read");
+    require(!setup.game_file_installed, "a file in the working directory is read from there");
+    check_choices(setup.choices);
+    check_groups(setup.choices);
     return 0;
 }

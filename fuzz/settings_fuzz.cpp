@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the reader of "setup.config" and checks what it leaves in CONFIG.
+// Feeds arbitrary bytes to the reader of "setup.config" and checks what it leaves in
+// setup.settings.
 #include <cstring>
 
 #include "central.h"
@@ -27,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file += "\nconfig_file appended\n";
     write_input("setup.config", file);
 
-    require(!LoadMainConfig(), "settings with a config_file line load");
-    require(CONFIG.program_name && CONFIG.config_file && CONFIG.temp_file,
+    game_setup setup;
+    require(!LoadMainConfig(setup.settings, setup.places), "settings with a config_file line load");
+    require(setup.settings.program_name && setup.settings.config_file && setup.settings.temp_file,
             "every string setting is filled");
-    require(is_trimmed_value(CONFIG.program_name) && is_trimmed_value(CONFIG.config_file) &&
-                is_trimmed_value(CONFIG.temp_file),
+    require(is_trimmed_value(setup.settings.program_name) &&
+                is_trimmed_value(setup.settings.config_file) &&
+                is_trimmed_value(setup.settings.temp_file),
             "string settings are non-empty trimmed pieces of one line");
-    ClearMainConfig();
     return 0;
 }

@@ -24,11 +24,18 @@
 // Files up to this size also go through the real pass over the file, which is slower.
 static const size_t FILE_PASS_LIMIT = 1024;
 
+// The settings and the catalogue that every input is tried with, made once.
+static game_setup &fuzz_setup() {
+    static game_setup setup;
+    return setup;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    game_setup &setup = fuzz_setup();
     enter_private_dir();
     silence_program_diagnostics();
-    CONFIG.config_file = NewString("game.conf");
-    CONFIG.temp_file = NewString("game.temp");
+    setup.settings.config_file = NewString("game.conf");
+    setup.settings.temp_file = NewString("game.temp");
     return 0;
 }
 
@@ -171,16 +178,20 @@ static void check_rounds_settle(const pass_request &request, std::string file, i
 // rewrite gives.
 static void check_file_pass(const pass_request &request, std::string_view file,
                             const std::string &expected) {
-    write_input(CONFIG.config_file, file);
+    game_setup &setup = fuzz_setup();
+    write_input(setup.settings.config_file, file);
     std::string name = request.name, group = request.group;
-    require(!Modconfig(request.setting, name.data(), group.data()),
+    require(!Modconfig(setup, request.setting, name.data(), group.data()),
             "the file pass reads the file and writes the temporary file");
-    require(read_whole(CONFIG.config_file) == expected, "the file pass writes the line rewrite");
-    require(read_whole(CONFIG.temp_file) == expected, "the temporary file holds the rewrite");
+    require(read_whole(setup.settings.config_file) == expected,
+            "the file pass writes the line rewrite");
+    require(read_whole(setup.settings.temp_file) == expected,
+            "the temporary file holds the rewrite");
 }
 
 static group_blocks blocks_of(const char *group) {
-    unique_fd fd(open(CONFIG.config_file, O_RDONLY | O_CLOEXEC));
+    game_setup &setup = fuzz_setup();
+    unique_fd fd(open(setup.settings.config_file, O_RDONLY | O_CLOEXEC));
     std::optional<group_blocks> blocks = read_group_blocks(group, fd.fd);
     require(blocks.has_value(), "the game file can be scanned");
     return *blocks;
@@ -192,10 +203,11 @@ static group_blocks blocks_of(const char *group) {
 // group that the pick has to repair.
 static std::optional<std::string> expected_pick(const pass_request &request,
                                                 std::string_view file) {
+    game_setup &setup = fuzz_setup();
     const char *group = request.group.c_str();
     group_blocks before = blocks_of(group);
     std::optional<std::string> set;
-    if (GetSetting(group)) set = GetSetting(group);
+    if (GetSetting(setup.choices, group)) set = GetSetting(setup.choices, group);
     std::optional<std::string> current = current_choice(before.choices, before.states, set);
     if (!consistent_with(before, current)) return std::nullopt;
     // The program takes names as C strings: a NUL ends them.
@@ -217,20 +229,22 @@ static bool well_formed(std::string_view text) {
 // agreed with its current choice it writes what it always wrote, unless that would leave
 // the group broken or the file unreadable.
 static void check_pick(const pass_request &request, std::string_view file) {
-    write_input(CONFIG.config_file, file);
-    require(!LoadConfig(), "the header of the game file can be read");
+    game_setup &setup = fuzz_setup();
+    write_input(setup.settings.config_file, file);
+    require(!LoadConfig(setup), "the header of the game file can be read");
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
     const bool readable = well_formed(file);
     // A preview writes nothing, and keeps the text that the pick then writes.
-    or_failure<picks_outcome> previewed = PickChoices({{request.group, name}}, {false, true});
+    or_failure<picks_outcome> previewed =
+        PickChoices(setup, {{request.group, name}}, {false, true});
     require(previewed.ok(), "a preview reads the file");
     const picks_outcome &preview = *previewed;
-    require(read_whole(CONFIG.config_file) == file, "a preview writes nothing");
-    or_failure<pick_outcome> picked = PickChoice(request.group.c_str(), name.c_str());
+    require(read_whole(setup.settings.config_file) == file, "a preview writes nothing");
+    or_failure<pick_outcome> picked = PickChoice(setup, request.group.c_str(), name.c_str());
     require(picked.ok(), "a pick reads the file and writes the temporary file");
     const pick_outcome &outcome = *picked;
-    std::string after = read_whole(CONFIG.config_file);
+    std::string after = read_whole(setup.settings.config_file);
     require(preview.result == outcome.result, "a preview foresees the pick's result");
     if (preview.result == pick_result::switched)
         require(preview.old_text == file && preview.new_text == after,
@@ -242,14 +256,14 @@ static void check_pick(const pass_request &request, std::string_view file) {
                 "a pick leaves the picked choice the one live choice of its group");
         require(!readable || well_formed(after), "a readable file stays readable");
         if (expected && after != *expected) {
-            write_input(CONFIG.config_file, *expected);
+            write_input(setup.settings.config_file, *expected);
             require(!consistent_with(blocks_of(request.group.c_str()), name) ||
                         (readable && !well_formed(*expected)),
                     "a pick on an agreeing group writes both passes' text, unless that text "
                     "would not leave the choice the one live choice or the file readable");
         }
     }
-    ClearCatalogue();
+    ClearCatalogue(setup.choices);
 }
 
 // The scanner ends where it ends whether the text comes whole or line by line, as the

@@ -92,15 +92,15 @@ void Copy(const char *from, const char *to) {
     if (fclose(out) != 0) throw std::runtime_error("baseline write failed");
 }
 
-void Baseline() {
-    Copy(CONFIG.config_file, CONFIG.temp_file);
-    Copy(CONFIG.temp_file, CONFIG.config_file);
+void Baseline(const program_settings &settings) {
+    Copy(settings.config_file, settings.temp_file);
+    Copy(settings.temp_file, settings.config_file);
 }
 
 // Passes that comment out and bring back choice A in turn, so that the file stays alike.
-void Pass(int iteration) {
+void Pass(const game_setup &setup, int iteration) {
     static char name[] = "A", group[] = "Detail";
-    or_fatal(Modconfig(iteration % 2 ? 2 : 1, name, group));
+    or_fatal(Modconfig(setup, iteration % 2 ? 2 : 1, name, group));
 }
 
 long ResidentKiB() {
@@ -113,14 +113,14 @@ long ResidentKiB() {
 
 // How far one pass raises the resident memory above what the process held before it,
 // measured in a child so that earlier passes and the benchmark itself do not count.
-long PeakGrowthKiB() {
+long PeakGrowthKiB(const game_setup &setup) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         long before = ResidentKiB();
-        Pass(0);
-        Pass(1);
+        Pass(setup, 0);
+        Pass(setup, 1);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         long growth = usage.ru_maxrss - before;
@@ -137,14 +137,14 @@ long PeakGrowthKiB() {
 
 void BM_Pass(benchmark::State &state) {
     size_t size = state.range(0);
-    ClearMainConfig();
-    CONFIG.config_file = NewString(Target(size).c_str());
-    CONFIG.temp_file = NewString(TempFile().c_str());
+    game_setup setup;
+    setup.settings.config_file = NewString(Target(size).c_str());
+    setup.settings.temp_file = NewString(TempFile().c_str());
 
     std::vector<double> pass_times, baseline_times;
     for (auto _ : state) {
-        baseline_times.push_back(Seconds(Baseline));
-        pass_times.push_back(Seconds([&] { Pass(pass_times.size()); }));
+        baseline_times.push_back(Seconds([&] { Baseline(setup.settings); }));
+        pass_times.push_back(Seconds([&] { Pass(setup, pass_times.size()); }));
         state.SetIterationTime(pass_times.back());
     }
     // Medians, so that a burst of load from other work on the machine does not decide.
@@ -152,7 +152,7 @@ void BM_Pass(benchmark::State &state) {
     state.counters["pass_MBps"] = size / 1e6 / pass_time;
     state.counters["baseline_MBps"] = size / 1e6 / baseline_time;
     state.counters["ratio"] = pass_time / baseline_time;
-    state.counters["peak_growth_KiB"] = PeakGrowthKiB();
+    state.counters["peak_growth_KiB"] = PeakGrowthKiB(setup);
 }
 
 // A pick (one rewrite with both passes, one replacement) against the two separate passes
@@ -160,19 +160,18 @@ void BM_Pass(benchmark::State &state) {
 // passes, so that both work on the same text.
 void BM_Pick(benchmark::State &state) {
     size_t size = state.range(0);
-    ClearMainConfig();
-    ClearCatalogue();
-    CONFIG.config_file = NewString(Target(size).c_str());
-    CONFIG.temp_file = NewString(TempFile().c_str());
-    or_fatal(LoadConfig());
+    game_setup setup;
+    setup.settings.config_file = NewString(Target(size).c_str());
+    setup.settings.temp_file = NewString(TempFile().c_str());
+    or_fatal(LoadConfig(setup));
 
     static char a[] = "A", b[] = "B", group[] = "Detail";
     std::vector<double> pick_times, two_pass_times;
     for (auto _ : state) {
-        pick_times.push_back(Seconds([] { or_fatal(PickChoice(group, b)); }));
-        two_pass_times.push_back(Seconds([] {
-            or_fatal(DisableSetting(b, group));
-            or_fatal(EnableSetting(a, group));
+        pick_times.push_back(Seconds([&] { or_fatal(PickChoice(setup, group, b)); }));
+        two_pass_times.push_back(Seconds([&] {
+            or_fatal(DisableSetting(setup, b, group));
+            or_fatal(EnableSetting(setup, a, group));
         }));
         state.SetIterationTime(pick_times.back());
     }
@@ -180,7 +179,6 @@ void BM_Pick(benchmark::State &state) {
     state.counters["pick_MBps"] = size / 1e6 / pick_time;
     state.counters["two_passes_MBps"] = size / 1e6 / two_pass_time;
     state.counters["ratio"] = pick_time / two_pass_time;
-    ClearCatalogue();
 }
 
 } // namespace
@@ -204,6 +202,5 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     RemoveFiles();
-    ClearMainConfig();
     return 0;
 }

@@ -23,7 +23,7 @@
 namespace {
 
 // Writes the game file of `choices` choices into a fresh directory, changes into it and
-// points CONFIG at it; removes it all again when done.
+// points its settings at it; removes it all again when done.
 class GameDir {
   public:
     explicit GameDir(int choices) {
@@ -34,16 +34,16 @@ class GameDir {
         std::string text = large_game_file(choices);
         if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size() || fclose(fp) != 0)
             abort();
-        CONFIG.config_file = NewString("game.conf");
-        CONFIG.temp_file = NewString("game.temp");
+        setup.settings.config_file = NewString("game.conf");
+        setup.settings.temp_file = NewString("game.temp");
     }
     ~GameDir() {
-        ClearCatalogue();
-        ClearMainConfig();
         unlink("game.conf");
         unlink("game.temp");
         if (chdir("/") != 0 || rmdir(dir_.c_str()) != 0) abort();
     }
+
+    game_setup setup;
 
   private:
     std::string dir_;
@@ -57,10 +57,11 @@ void per_choice(benchmark::State &state) {
 
 void HeaderRead(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
+    game_setup &setup = game.setup;
     for (auto _ : state) {
-        or_fatal(LoadConfig());
+        or_fatal(LoadConfig(setup));
         state.PauseTiming();
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
         state.ResumeTiming();
     }
     per_choice(state);
@@ -70,12 +71,14 @@ void HeaderRead(benchmark::State &state) {
 // choice record. The window itself is not built here.
 void PanelLookups(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
-    or_fatal(LoadConfig());
+    game_setup &setup = game.setup;
+    or_fatal(LoadConfig(setup));
     for (auto _ : state) {
-        for (choice_record *choice = &CATS; choice->name; choice = choice->next)
-            benchmark::DoNotOptimize(GetInfo(choice->name));
-        for (group *record = &GROUPS; record->name; record = record->next)
-            benchmark::DoNotOptimize(GetCatStruct(GetSetting(record->name)));
+        for (choice_record *choice = &setup.choices.cats; choice->name; choice = choice->next)
+            benchmark::DoNotOptimize(GetInfo(setup.choices, choice->name));
+        for (group *record = &setup.choices.groups; record->name; record = record->next)
+            benchmark::DoNotOptimize(
+                GetCatStruct(setup.choices, GetSetting(setup.choices, record->name)));
     }
     per_choice(state);
 }
@@ -87,14 +90,15 @@ void PanelBuild(benchmark::State &state) {
     static const bool has_display = gtk_init_check(nullptr, nullptr);
     if (!has_display) return state.SkipWithError("needs a display; run under xvfb-run");
     GameDir game(static_cast<int>(state.range(0)));
-    CONFIG.program_name = NewString("Bench");
-    CONFIG.columns = 10;
-    or_fatal(LoadConfig());
+    game_setup &setup = game.setup;
+    setup.settings.program_name = NewString("Bench");
+    setup.settings.columns = 10;
+    or_fatal(LoadConfig(setup));
     for (auto _ : state) {
         state.PauseTiming();
-        InitGraphics(nullptr, nullptr);
+        InitGraphics(nullptr, nullptr, setup);
         state.ResumeTiming();
-        FillMainWindow();
+        FillMainWindow(setup);
         // The drop-downs point into the catalogue, which the next size replaces.
         state.PauseTiming();
         ClearPanel();
@@ -108,19 +112,21 @@ void PanelBuild(benchmark::State &state) {
 void Pick(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
-    or_fatal(LoadConfig());
+    game_setup &setup = game.setup;
+    or_fatal(LoadConfig(setup));
     const int last_group = (choices - 1) / 10;
     std::string in_group = group_name(last_group);
     std::string picks[] = {choice_name(last_group * 10 + 1), choice_name(last_group * 10)};
     int turn = 0;
     for (auto _ : state) {
-        choice_record *picked = GetCatStruct(picks[turn].c_str());
-        group *record = GetGroupStruct(in_group.c_str());
-        choice_record *current = GetCatStruct(GetSetting(record->name));
+        choice_record *picked = GetCatStruct(setup.choices, picks[turn].c_str());
+        group *record = GetGroupStruct(setup.choices, in_group.c_str());
+        choice_record *current =
+            GetCatStruct(setup.choices, GetSetting(setup.choices, record->name));
         std::string old = current->name;
-        or_fatal(StoreSetting(record, picked->name));
-        or_fatal(DisableSetting(old.data(), record->name));
-        or_fatal(EnableSetting(picked->name, record->name));
+        or_fatal(StoreText(record->setting, picked->name));
+        or_fatal(DisableSetting(setup, old.data(), record->name));
+        or_fatal(EnableSetting(setup, picked->name, record->name));
         turn = 1 - turn;
     }
     per_choice(state);
@@ -131,14 +137,15 @@ void Pick(benchmark::State &state) {
 void EveryGroup(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
-    or_fatal(LoadConfig());
+    game_setup &setup = game.setup;
+    or_fatal(LoadConfig(setup));
     std::vector<pick_request> profiles[2];
     for (int group = 0; group * 10 < choices; ++group)
         for (int turn = 0; turn < 2; ++turn)
             profiles[turn].push_back({group_name(group), choice_name(group * 10 + 1 - turn)});
     int turn = 0;
     for (auto _ : state) {
-        or_fatal(PickChoices(profiles[turn]));
+        or_fatal(PickChoices(setup, profiles[turn]));
         turn = 1 - turn;
     }
     per_choice(state);

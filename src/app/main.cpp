@@ -45,8 +45,10 @@ int main(int argc, char **argv) {
     // program gets a vector of its own whose first argument is the directory part, as it
     // always had.
     std::vector<char *> arguments(argv, argv + argc + 1);
+    // The program's settings, directories and catalogue, made here once and handed on.
+    game_setup setup;
     int started_in = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (started_in >= 0) start_directory = started_in;
+    if (started_in >= 0) setup.places.start = started_in;
     std::string directory;
     // A bare name (or no name at all) keeps the start directory as installation directory.
     if (argc > 0 && argv[0]) {
@@ -54,8 +56,9 @@ int main(int argc, char **argv) {
         arguments[0] = directory.data();
         try_chdir(directory.c_str());
     }
-    if (!getcwd(origpath, sizeof origpath - 1)) origpath[0] = '\0';
-    origpath[sizeof origpath - 1] = '\0';
+    std::vector<char> installation(65536);
+    if (getcwd(installation.data(), installation.size() - 1))
+        setup.places.installation = installation.data();
 
     const passwd *user = getpwuid(getuid());
     std::string HOMESUBDIR = ".quorvane";
@@ -67,6 +70,6 @@ int main(int argc, char **argv) {
     try_chdir(HOMESUBDIR.c_str());
 
     char **rest = arguments.data();
-    Start(&argc, &rest);
+    Start(setup, &argc, &rest);
     return 0;
 }

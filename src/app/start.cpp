@@ -11,18 +11,18 @@
 #include "settings.h"
 #include "startup_dialog_gtk.h"
 
-void Start(int *argc, char ***argv) {
+void Start(game_setup &setup, int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
-    RunCommandLine(*argc, *argv);
+    RunCommandLine(setup, *argc, *argv);
     TakeToolkitOptions(argc, argv);
     RefuseUnknownOptions(*argc, *argv);
     // The settings come first so that their reports need no display; the window is up
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
     ShowStartupFailuresInDialog();
-    or_fatal(LoadMainConfig());
-    InitGraphics(argc, argv);
-    or_fatal(LoadConfig());
-    WarnAboutBrokenGroups(or_fatal(ReadCurrentChoices()));
-    ShowMain();
+    or_fatal(LoadMainConfig(setup.settings, setup.places));
+    InitGraphics(argc, argv, setup);
+    or_fatal(LoadConfig(setup));
+    WarnAboutBrokenGroups(or_fatal(ReadCurrentChoices(setup)));
+    ShowMain(setup);
 }

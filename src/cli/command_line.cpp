@@ -259,26 +259,26 @@ static std::string joined(const std::vector<std::string> &names) {
 
 // Every group that the window shows, in its order, with the setting that its drop-down
 // starts from.
-static void list_groups() {
-    auto choices = ChoicesByGroup();
-    for (group *G = &GROUPS; G; G = G->next) {
+static void list_groups(catalogue &cat) {
+    auto choices = ChoicesByGroup(cat);
+    for (group *G = &cat.groups; G; G = G->next) {
         if (!G->name) continue;
-        std::string line = std::string(G->name) + '\t' + (G->setting ? G->setting : "") + '\t';
+        std::string line = std::string(G->name) + '\t' + (G->current ? G->current : "") + '\t';
         auto found = choices.find(G->name);
         if (found != choices.end()) line += joined(found->second);
         print(line + '\n');
     }
 }
 
-static void print_setting(const char *group) {
-    const char *setting = GetSetting(group);
-    print(std::string(setting ? setting : "") + '\n');
+static void print_current(catalogue &cat, const char *group) {
+    const char *current = GetCurrent(cat, group);
+    print(std::string(current ? current : "") + '\n');
 }
 
 // Whether the request names a group that the window shows; reports what it does not find.
 // `where` comes before the message: a profile's name and line.
-static bool group_offered(const char *group, const char *where = "") {
-    if (GetGroupStruct(group)) return true;
+static bool group_offered(catalogue &cat, const char *group, const char *where = "") {
+    if (GetGroupStruct(cat, group)) return true;
     report("%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
     return false;
 }
@@ -287,22 +287,22 @@ static bool group_offered(const char *group, const char *where = "") {
 // of the catalogue for each would make a large header cost its square.
 using choice_index = std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
 
-static choice_index index_choices() {
+static choice_index index_choices(catalogue &cat) {
     choice_index index;
-    for (choice_record *C = &CATS; C; C = C->next)
+    for (choice_record *C = &cat.cats; C; C = C->next)
         if (C->name) index[C->group].insert(C->name);
     return index;
 }
 
 // Whether the group, which the window shows, offers the choice; reports it when not.
-static bool choice_offered(const choice_index &index, const char *group, const char *choice,
-                           const char *where = "") {
+static bool choice_offered(catalogue &cat, const choice_index &index, const char *group,
+                           const char *choice, const char *where = "") {
     auto found = index.find(group);
     if (found != index.end() && found->second.count(choice)) return true;
     /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
        spaces. */
     std::string message = formatted(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"),
-                                    choice, group, joined(ChoicesByGroup()[group]).c_str());
+                                    choice, group, joined(ChoicesByGroup(cat)[group]).c_str());
     report("%s%s", where, message.c_str());
     return false;
 }
@@ -311,14 +311,14 @@ static bool choice_offered(const choice_index &index, const char *group, const c
 
 // Whether each pick from `first` on names a group that the window shows and a choice that
 // it offers; reports each that does not.
-static bool offered_from(const std::vector<wanted_pick> &picks, size_t first) {
+static bool offered_from(catalogue &cat, const std::vector<wanted_pick> &picks, size_t first) {
     if (first == picks.size()) return true;
-    choice_index index = index_choices();
+    choice_index index = index_choices(cat);
     bool all = true;
     for (size_t i = first; i < picks.size(); ++i) {
         const char *group = picks[i].pick.group.c_str(), *where = picks[i].where.c_str();
-        bool offered = group_offered(group, where) &&
-                       choice_offered(index, group, picks[i].pick.choice.c_str(), where);
+        bool offered = group_offered(cat, group, where) &&
+                       choice_offered(cat, index, group, picks[i].pick.choice.c_str(), where);
         all = all && offered;
     }
     return all;
@@ -328,24 +328,25 @@ static bool offered_from(const std::vector<wanted_pick> &picks, size_t first) {
 // choice that the requests name has been found; the status to end with when one cannot
 // be had. Each request is judged in the order given, and the first that fails ends the
 // judging; a profile has all its lines judged first.
-static std::optional<int> wanted_picks(const std::vector<request> &requests,
+static std::optional<int> wanted_picks(game_setup &setup, const std::vector<request> &requests,
                                        std::vector<wanted_pick> &picks) {
     for (const request &R : requests) {
         size_t first = picks.size();
         bool read = true;
-        if (R.kind == request_kind::get && !group_offered(R.group.c_str())) return 2;
+        if (R.kind == request_kind::get && !group_offered(setup.choices, R.group.c_str())) return 2;
         if (R.kind == request_kind::set) picks.push_back({{R.group, R.choice}, ""});
-        if (R.kind == request_kind::import_profile) read = read_profile(R.group, picks);
-        if (R.kind == request_kind::reset && !read_defaults(picks)) return 1;
-        if (!offered_from(picks, first) || !read) return 2;
+        if (R.kind == request_kind::import_profile)
+            read = read_profile(setup.places, R.group, picks);
+        if (R.kind == request_kind::reset && !read_defaults(setup, picks)) return 1;
+        if (!offered_from(setup.choices, picks, first) || !read) return 2;
     }
     return std::nullopt;
 }
 
 // The game file's path, for the labels of a diff: absolute, as the file is found from the
 // per-user directory, which is not where the user stands.
-static std::string labelled_path() {
-    std::string path = GameFilePath();
+static std::string labelled_path(const game_setup &setup) {
+    std::string path = GameFilePath(setup);
     if (path.empty() || path[0] == '/') return path;
     char here[PATH_MAX];
     return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
@@ -359,25 +360,21 @@ struct change_plan {
 // Makes, or previews, every pick of the run as one change; the catalogue then holds what
 // the file holds, for the requests that follow. Whether the file changed (or would), or
 // none after a failure, which ends the run so that no later answer hides it.
-static std::optional<bool> make_change(const std::vector<wanted_pick> &wanted,
+static std::optional<bool> make_change(game_setup &setup, const std::vector<wanted_pick> &wanted,
                                        const change_plan &plan) {
     std::vector<pick_request> requests;
     for (const wanted_pick &W : wanted) requests.push_back(W.pick);
     picks_outcome outcome =
-        or_fatal(PickChoices(requests, {!plan.dry_run, plan.dry_run || plan.diff}));
+        or_fatal(PickChoices(setup, requests, {!plan.dry_run, plan.dry_run || plan.diff}));
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
     if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
-        print(unified_diff(outcome.old_text, outcome.new_text, labelled_path()));
+        print(unified_diff(outcome.old_text, outcome.new_text, labelled_path(setup)));
     if (!plan.dry_run)
         for (size_t i = 0; i < requests.size(); ++i) {
-            group *G = GetGroupStruct(requests[i].group.c_str());
-            if (outcome.settings[i]) {
-                or_fatal(StoreSetting(G, outcome.settings[i]->c_str()));
-            } else {
-                free(G->setting);
-                G->setting = nullptr;
-            }
+            group *G = GetGroupStruct(setup.choices, requests[i].group.c_str());
+            const std::optional<std::string> &current = outcome.settings[i];
+            or_fatal(StoreText(G->current, current ? current->c_str() : nullptr));
         }
     return outcome.result == pick_result::switched;
 }
@@ -393,26 +390,26 @@ static const int NOTHING_TO_CHANGE = 3;
 
 // Nothing is written unless every group and choice is found; every writing request is
 // carried out where the first of them stands, as one change.
-static int run_requests(const command_line &options) {
+static int run_requests(game_setup &setup, const command_line &options) {
     const std::vector<request> &requests = options.requests;
-    or_fatal(LoadMainConfig());
-    or_fatal(LoadConfig());
+    or_fatal(LoadMainConfig(setup.settings, setup.places));
+    or_fatal(LoadConfig(setup));
     // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
     // this scan of the whole file.
     if (!std::all_of(requests.begin(), requests.end(), needs_no_settings))
-        or_fatal(ReadCurrentChoices());
+        or_fatal(ReadCurrentChoices(setup));
     std::vector<wanted_pick> wanted;
-    if (std::optional<int> status = wanted_picks(requests, wanted)) return *status;
+    if (std::optional<int> status = wanted_picks(setup, requests, wanted)) return *status;
     int status = 0;
     bool changed = false, change_made = false;
     for (const request &R : requests) {
-        if (R.kind == request_kind::check && or_fatal(CheckGameFile()) > 0) status = 1;
-        if (R.kind == request_kind::list) list_groups();
-        if (R.kind == request_kind::get) print_setting(R.group.c_str());
-        if (R.kind == request_kind::export_profile) print(profile_text());
+        if (R.kind == request_kind::check && or_fatal(CheckGameFile(setup)) > 0) status = 1;
+        if (R.kind == request_kind::list) list_groups(setup.choices);
+        if (R.kind == request_kind::get) print_current(setup.choices, R.group.c_str());
+        if (R.kind == request_kind::export_profile) print(profile_text(setup.choices));
         if (!writes(R) || change_made) continue;
         change_made = true;
-        std::optional<bool> made = make_change(wanted, {options.dry_run, options.diff});
+        std::optional<bool> made = make_change(setup, wanted, {options.dry_run, options.diff});
         if (!made) return finish_output(1);
         changed = *made;
     }
@@ -426,7 +423,7 @@ static void report_usage_fault(const std::string &fault, const char *pointer = "
 }
 
 // The exit status when the arguments hold options of the program's own; none otherwise.
-static std::optional<int> run_options(int argc, char **argv) {
+static std::optional<int> run_options(game_setup &setup, int argc, char **argv) {
     command_line options = read_command_line(argc, argv);
     if (!options.fault.empty()) {
         report_usage_fault(options.fault);
@@ -437,13 +434,13 @@ static std::optional<int> run_options(int argc, char **argv) {
         return finish_output(0);
     }
     if (options.requests.empty()) return std::nullopt;
-    return run_requests(options);
+    return run_requests(setup, options);
 }
 
-void RunCommandLine(int argc, char **argv) {
+void RunCommandLine(game_setup &setup, int argc, char **argv) {
     // A plain start takes no look at the arguments, so the toolkit finds them as always.
     if (argc <= 1) return;
-    if (std::optional<int> status = run_options(argc, argv)) exit(*status);
+    if (std::optional<int> status = run_options(setup, argc, argv)) exit(*status);
 }
 
 void RefuseUnknownOptions(int argc, char **argv) {

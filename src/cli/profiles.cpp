@@ -14,10 +14,10 @@
 #include "live_blocks.h"
 #include "report.h"
 
-std::string profile_text() {
+std::string profile_text(const catalogue &cat) {
     std::string text;
-    for (group *G = &GROUPS; G; G = G->next)
-        if (G->name && G->setting) text += std::string(G->name) + '=' + G->setting + '\n';
+    for (const group *G = &cat.groups; G; G = G->next)
+        if (G->name && G->current) text += std::string(G->name) + '=' + G->current + '\n';
     return text;
 }
 
@@ -35,10 +35,11 @@ static std::string profile_name(const std::string &path) {
 }
 
 // The path is taken from where the program was started, as the user typed it there.
-bool read_profile(const std::string &path, std::vector<wanted_pick> &picks) {
+bool read_profile(const directories &places, const std::string &path,
+                  std::vector<wanted_pick> &picks) {
     std::string name = profile_name(path), text;
     unique_fd file(path == "-" ? dup(STDIN_FILENO)
-                               : openat(start_directory, path.c_str(), O_RDONLY | O_CLOEXEC));
+                               : openat(places.start, path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!file || fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode) || !read_all(file.fd, text)) {
         report(_("Unable to read the profile %s\n"), name.c_str());
@@ -73,8 +74,8 @@ static bool same_file(const struct stat &a, const struct stat &b) {
 }
 
 // The installation's copy is the file that a new player starts from.
-bool read_defaults(std::vector<wanted_pick> &picks) {
-    std::string path = InInstallation(CONFIG.config_file);
+bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
+    std::string path = InInstallation(setup.places, setup.settings.config_file);
     unique_fd file(open_regular_file(AT_FDCWD, path.c_str()));
     struct stat own, in_use;
     if (!file || fstat(file.fd, &own) != 0) {
@@ -83,18 +84,19 @@ bool read_defaults(std::vector<wanted_pick> &picks) {
                path.c_str());
         return false;
     }
-    if (stat(GameFilePath().c_str(), &in_use) == 0 && same_file(own, in_use)) {
+    if (stat(GameFilePath(setup).c_str(), &in_use) == 0 && same_file(own, in_use)) {
         report(_("There is nothing to reset to: the game's file in use is the installation's "
                  "own copy, %s\n"),
                path.c_str());
         return false;
     }
     auto choices = read_all_choices(file.fd);
-    std::unordered_map<std::string, std::string> settings = or_fatal(read_settings(file.fd));
+    std::unordered_map<std::string, std::string> settings =
+        or_fatal(read_settings(setup.settings, file.fd));
     std::optional<block_states> states;
     if (choices && lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
     if (!states) report_fatal(_("Unable to read from %s\n"), path.c_str());
-    for (group *G = &GROUPS; G; G = G->next) {
+    for (const group *G = &setup.choices.groups; G; G = G->next) {
         if (!G->name) continue;
         auto found = settings.find(G->name);
         std::optional<std::string> set;

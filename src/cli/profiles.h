@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "central.h"
 #include "pick.h"
 
 // One pick of a run's change, with where it came from for its messages: empty for --set,
@@ -18,17 +19,18 @@ struct wanted_pick {
 };
 
 // One GROUP=CHOICE line per group with a current choice in the catalogue, in its order.
-std::string profile_text();
+std::string profile_text(const catalogue &cat);
 
 // Adds the picks of the profile at `path` ("-": standard input; relative to the directory
 // the program was started in), every line checked before any is taken. False, with each
 // malformed line reported with its number, when there is one, or when the profile cannot
 // be read.
-bool read_profile(const std::string &path, std::vector<wanted_pick> &picks);
+bool read_profile(const directories &places, const std::string &path,
+                  std::vector<wanted_pick> &picks);
 
 // Adds, for each group of the catalogue, the current choice that the installation's own
 // copy of the game file gives it, where it gives one. False, having said why, when there is
 // nothing to reset to: the file in use is that copy, or there is none.
-bool read_defaults(std::vector<wanted_pick> &picks);
+bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks);
 
 #endif

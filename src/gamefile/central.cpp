@@ -2,107 +2,103 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "general.h"
 
-global_settings CONFIG;
-choice_record CATS;
-group GROUPS;
-char origpath[65536];
-int start_directory = AT_FDCWD;
+program_settings::~program_settings() {
+    free(program_name);
+    free(config_file);
+    free(temp_file);
+}
 
-std::string InInstallation(std::string name) { return std::string(origpath) + "/" + name; }
+std::string InInstallation(const directories &places, std::string name) {
+    return places.installation + "/" + name;
+}
 
-// The first record of each name in a list, kept beside it so that a lookup does not walk
-// the list: building the panel looks up every choice, which a walk makes quadratic. The
-// readers append to the lists as they always did; the index catches up with the records
-// appended since its last lookup, and starts over when the head record no longer holds
-// the name it was indexed with (the list was emptied or refilled by hand).
-template <typename Record> struct name_index {
-    std::unordered_map<std::string_view, Record *> first;
-    Record *tail = nullptr; // the last record indexed so far
-    const char *head_name = nullptr;
-
-    Record *find(Record &head, const char *name) {
-        if (!name) return nullptr;
-        catch_up(head);
-        auto found = first.find(name);
-        return found == first.end() ? nullptr : found->second;
+std::optional<failure> StoreText(char *&field, const char *text) {
+    char *copy = nullptr;
+    if (text) {
+        copy = NewString(text);
+        if (!copy) return no_memory_for_copy();
     }
+    free(field);
+    field = copy;
+    return std::nullopt;
+}
 
-    void catch_up(Record &head) {
-        if (!tail || head.name != head_name) {
-            first.clear();
-            tail = &head;
-            head_name = head.name;
-        }
-        for (Record *record = tail; record; record = record->next) {
-            if (record->name) first.emplace(record->name, record);
-            tail = record;
-        }
-    }
+// The indexes point at the records, the head records among them, which a move copies:
+// they start over on the other side.
+catalogue::catalogue(catalogue &&other) noexcept : cats(other.cats), groups(other.groups) {
+    other.cats = choice_record();
+    other.groups = group();
+    other.choice_index.clear();
+    other.group_index.clear();
+}
 
-    void clear() { *this = name_index(); }
-};
+catalogue &catalogue::operator=(catalogue &&other) noexcept {
+    if (this == &other) return *this;
+    ClearCatalogue(*this);
+    std::swap(cats, other.cats);
+    std::swap(groups, other.groups);
+    other.choice_index.clear();
+    other.group_index.clear();
+    return *this;
+}
 
-static name_index<choice_record> CHOICE_INDEX;
-static name_index<group> GROUP_INDEX;
+catalogue::~catalogue() { ClearCatalogue(*this); }
 
-choice_record *GetCatStruct(const char *name) { return CHOICE_INDEX.find(CATS, name); }
+choice_record *GetCatStruct(catalogue &cat, const char *name) {
+    return cat.choice_index.find(cat.cats, name);
+}
 
-group *GetGroupStruct(const char *name) { return GROUP_INDEX.find(GROUPS, name); }
+group *GetGroupStruct(catalogue &cat, const char *name) {
+    return cat.group_index.find(cat.groups, name);
+}
 
-choice_record *GetGroupChoice(const char *group, const char *name) {
+choice_record *GetGroupChoice(catalogue &cat, const char *group, const char *name) {
     if (!group || !name) return nullptr;
-    for (choice_record *C = &CATS; C; C = C->next)
+    for (choice_record *C = &cat.cats; C; C = C->next)
         if (C->name && strcmp(C->group, group) == 0 && strcmp(C->name, name) == 0) return C;
     return nullptr;
 }
 
-std::optional<failure> StoreSetting(group *record, const char *setting) {
-    char *copy = NewString(setting);
-    if (!copy) return no_memory_for_copy();
-    free(record->setting);
-    record->setting = copy;
-    return std::nullopt;
-}
-
-std::optional<failure> SetGroup(const char *group, const char *setting) {
-    struct group *record = GetGroupStruct(group);
+std::optional<failure> SetGroup(catalogue &cat, const char *group, const char *setting) {
+    struct group *record = GetGroupStruct(cat, group);
     if (!record || !setting) return std::nullopt;
-    return StoreSetting(record, setting);
+    return StoreText(record->setting, setting);
 }
 
-std::optional<failure> SetInfo(const char *choice_record, const char *info) {
-    struct choice_record *record = GetCatStruct(choice_record);
+std::optional<failure> SetInfo(catalogue &cat, const char *choice_record, const char *info) {
+    struct choice_record *record = GetCatStruct(cat, choice_record);
     if (!record || !info) return std::nullopt;
-    char *copy = NewString(info);
-    if (!copy) return no_memory_for_copy();
-    free(record->info);
-    record->info = copy;
-    return std::nullopt;
+    return StoreText(record->info, info);
 }
 
-const char *GetInfo(const char *choice_record) {
-    struct choice_record *record = GetCatStruct(choice_record);
+const char *GetInfo(catalogue &cat, const char *choice_record) {
+    struct choice_record *record = GetCatStruct(cat, choice_record);
     return record && record->info ? record->info : choice_record;
 }
 
-const char *GetSetting(const char *group) {
-    struct group *record = GetGroupStruct(group);
+const char *GetSetting(catalogue &cat, const char *group) {
+    struct group *record = GetGroupStruct(cat, group);
     return record ? record->setting : nullptr;
 }
 
-void ClearCatalogue() {
+const char *GetCurrent(catalogue &cat, const char *group) {
+    struct group *record = GetGroupStruct(cat, group);
+    return record ? record->current : nullptr;
+}
+
+void ClearCatalogue(catalogue &cat) {
     // Choices made from one "#cat" line share one group string: free each string once,
     // when the last choice that points to it is released.
-    choice_record *choice = CATS.next;
-    char *shared = CATS.group;
-    free(CATS.name);
-    free(CATS.info);
+    choice_record *choice = cat.cats.next;
+    char *shared = cat.cats.group;
+    free(cat.cats.name);
+    free(cat.cats.info);
     while (choice) {
         choice_record *next = choice->next;
         if (choice->group != shared) free(shared);
@@ -113,25 +109,27 @@ void ClearCatalogue() {
         choice = next;
     }
     free(shared);
-    CATS = choice_record();
+    cat.cats = choice_record();
 
-    for (group *record = GROUPS.next; record;) {
+    for (group *record = cat.groups.next; record;) {
         group *next = record->next;
         free(record->name);
         free(record->setting);
+        free(record->current);
         free(record);
         record = next;
     }
-    free(GROUPS.name);
-    free(GROUPS.setting);
-    GROUPS = group();
-    CHOICE_INDEX.clear();
-    GROUP_INDEX.clear();
+    free(cat.groups.name);
+    free(cat.groups.setting);
+    free(cat.groups.current);
+    cat.groups = group();
+    cat.choice_index.clear();
+    cat.group_index.clear();
 }
 
-std::unordered_map<std::string_view, std::vector<std::string>> ChoicesByGroup() {
+std::unordered_map<std::string_view, std::vector<std::string>> ChoicesByGroup(catalogue &cat) {
     std::unordered_map<std::string_view, std::vector<std::string>> choices;
-    for (choice_record *C = &CATS; C; C = C->next)
+    for (choice_record *C = &cat.cats; C; C = C->next)
         if (C->name) choices[C->group].push_back(C->name);
     return choices;
 }

@@ -74,9 +74,11 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
     }
 }
 
-static or_failure<header_facts> read_header_facts(std::vector<fault> &faults) {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+static or_failure<header_facts> read_header_facts(const game_setup &setup,
+                                                  std::vector<fault> &faults) {
+    const char *name = setup.settings.config_file;
+    FilePtr fp(open_here_or_installed(setup.places, name, nullptr));
+    if (!fp) return failed(_("Unable to read from %s\n"), name);
     header_facts facts;
     header_listener listener;
     listener.directive = [&](long line, char *keyword, char *rest) {
@@ -146,8 +148,8 @@ static void take_lookalike(const header_facts &facts, long line, const line_part
 }
 
 // Reads the blocks, and reports what is wrong with them whatever group they belong to.
-static or_failure<std::vector<block_fact>> read_blocks(const header_facts &facts,
-                                                       std::vector<fault> &faults) {
+static or_failure<std::vector<block_fact>>
+read_blocks(const game_setup &setup, const header_facts &facts, std::vector<fault> &faults) {
     std::vector<block_fact> blocks;
     bool dashes_said = false;
     bool in_block = false;
@@ -204,10 +206,10 @@ static or_failure<std::vector<block_fact>> read_blocks(const header_facts &facts
     listener.unclosed = [&](long line) {
         faults.push_back({line, _("block not closed by #end before the end of the file")});
     };
-    std::string path = GameFilePath();
+    std::string path = GameFilePath(setup);
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     if (!fd || !scan_blocks(fd.fd, listener))
-        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), setup.settings.config_file);
     return blocks;
 }
 
@@ -325,9 +327,10 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
 }
 
 // Where the game's parser stops reading the file, and why.
-static std::optional<failure> check_xml(int fd, std::vector<fault> &faults) {
+static std::optional<failure> check_xml(const program_settings &settings, int fd,
+                                        std::vector<fault> &faults) {
     std::optional<xml_verdict> verdict = judge_file(fd);
-    if (!verdict) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!verdict) return failed(_("Unable to read from %s\n"), settings.config_file);
     if (verdict->well_formed) return std::nullopt;
     /* TRANSLATORS: %s is the XML parser's own (English) words for the fault. */
     faults.push_back({verdict->line, formatted(_("the game's XML parser stops here, reading "
@@ -337,14 +340,14 @@ static std::optional<failure> check_xml(int fd, std::vector<fault> &faults) {
 }
 
 // Every pick that would be refused, at the line that makes it so.
-static std::optional<failure> check_picks(int fd, const header_facts &facts,
-                                          std::vector<fault> &faults) {
+static std::optional<failure> check_picks(const program_settings &settings, int fd,
+                                          const header_facts &facts, std::vector<fault> &faults) {
     for (const std::string &group : facts.groups) {
         auto choices = facts.choices.find(group);
         if (choices == facts.choices.end()) continue;
         for (const std::string &choice : choices->second) {
             or_failure<std::optional<pick_refusal>> refused =
-                TryPick(group.c_str(), choice.c_str(), fd);
+                TryPick(settings, group.c_str(), choice.c_str(), fd);
             if (!refused.ok()) return refused.error();
             if (*refused) faults.push_back({(*refused)->line, (*refused)->message});
         }
@@ -353,28 +356,29 @@ static std::optional<failure> check_picks(int fd, const header_facts &facts,
 }
 
 // Every fault of the file, in the order of the checks.
-static or_failure<std::vector<fault>> find_faults() {
+static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
     std::vector<fault> faults;
-    or_failure<header_facts> facts = read_header_facts(faults);
+    or_failure<header_facts> facts = read_header_facts(setup, faults);
     if (!facts.ok()) return facts.error();
-    or_failure<std::vector<block_fact>> blocks = read_blocks(*facts, faults);
+    or_failure<std::vector<block_fact>> blocks = read_blocks(setup, *facts, faults);
     if (!blocks.ok()) return blocks.error();
     for (const std::string &group : facts->groups) check_group(group, *facts, *blocks, faults);
     check_shared_choices(*facts, faults);
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
-    if (std::optional<failure> error = check_xml(fd.fd, faults)) return *error;
-    if (std::optional<failure> error = check_picks(fd.fd, *facts, faults)) return *error;
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+    if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
+    if (std::optional<failure> error = check_picks(setup.settings, fd.fd, *facts, faults))
+        return *error;
     return faults;
 }
 
-or_failure<int> CheckGameFile() {
-    or_failure<std::vector<fault>> found_faults = find_faults();
+or_failure<int> CheckGameFile(const game_setup &setup) {
+    or_failure<std::vector<fault>> found_faults = find_faults(setup);
     if (!found_faults.ok()) return found_faults.error();
     std::vector<fault> &faults = *found_faults;
     std::stable_sort(faults.begin(), faults.end(),
                      [](const fault &a, const fault &b) { return a.line < b.line; });
-    std::string path = GameFilePath();
+    std::string path = GameFilePath(setup);
     for (const fault &found : faults)
         printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
     return static_cast<int>(faults.size());

@@ -2,11 +2,12 @@
 #ifndef SETUP_FILE_CHECK_H
 #define SETUP_FILE_CHECK_H
 
+#include "central.h"
 #include "failure.h"
 
 // Prints each fault of the game file for its author, one line each as "FILE:LINE: message",
 // in file order, on standard output; returns how many it printed. Writes nothing. Fails,
 // having printed nothing, when the file cannot be read.
-or_failure<int> CheckGameFile();
+or_failure<int> CheckGameFile(const game_setup &setup);
 
 #endif

@@ -14,8 +14,6 @@
 #include "general.h"
 #include "xml_scan.h"
 
-bool origconfig = false;
-
 // A zeroed record of the list that `current` ends, put after it; `current` moves on to it.
 template <typename Record> static std::optional<failure> append_record(Record *&current) {
     current->next = static_cast<Record *>(calloc(1, sizeof(Record)));
@@ -133,31 +131,37 @@ void scan_header(FILE *fp, const header_listener &listener) {
     for_each_numbered_directive(fp, listener.directive, listener.too_long);
 }
 
-static std::optional<failure> read_directive(char *keyword, char *rest, group *&G_CURRENT,
-                                             choice_record *&C_CURRENT) {
+static std::optional<failure> read_directive(catalogue &cat, char *keyword, char *rest,
+                                             group *&G_CURRENT, choice_record *&C_CURRENT) {
     if (strcmp(keyword, "groups") == 0) return read_groups(rest, G_CURRENT);
     if (strcmp(keyword, "cat") == 0) return read_choices(rest, C_CURRENT);
-    if (strcmp(keyword, "set") == 0) return read_word_and_value(rest, SetGroup);
-    if (strcmp(keyword, "desc") == 0) return read_word_and_value(rest, SetInfo);
+    if (strcmp(keyword, "set") == 0)
+        return read_word_and_value(rest, [&](const char *group, const char *value) {
+            return SetGroup(cat, group, value);
+        });
+    if (strcmp(keyword, "desc") == 0)
+        return read_word_and_value(
+            rest, [&](const char *choice, const char *info) { return SetInfo(cat, choice, info); });
     return std::nullopt;
 }
 
 // After a failure the rest of the header is passed over: the catalogue stays as it was
 // when the heap ran out.
-static std::optional<failure> read_header(FILE *fp) {
-    group *G_CURRENT = tail_of(&GROUPS);
-    choice_record *C_CURRENT = tail_of(&CATS);
+static std::optional<failure> read_header(catalogue &cat, FILE *fp) {
+    group *G_CURRENT = tail_of(&cat.groups);
+    choice_record *C_CURRENT = tail_of(&cat.cats);
     std::optional<failure> error;
     for_each_directive(fp, [&](char *keyword, char *rest) {
-        if (!error) error = read_directive(keyword, rest, G_CURRENT, C_CURRENT);
+        if (!error) error = read_directive(cat, keyword, rest, G_CURRENT, C_CURRENT);
     });
     return error;
 }
 
-std::optional<failure> LoadConfig() {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, &origconfig));
-    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
-    return read_header(fp.get());
+std::optional<failure> LoadConfig(game_setup &setup) {
+    const char *name = setup.settings.config_file;
+    FilePtr fp(open_here_or_installed(setup.places, name, &setup.game_file_installed));
+    if (!fp) return failed(_("Unable to read from %s\n"), name);
+    return read_header(setup.choices, fp.get());
 }
 
 // A stream of its own over the open file `fd`, from its start; null when it cannot be had.
@@ -192,10 +196,10 @@ static FilePtr stream_from_start(int fd) {
     return fp;
 }
 
-or_failure<bool> ReloadConfigFrom(int fd) {
+or_failure<bool> ReloadConfigFrom(catalogue &cat, int fd) {
     FilePtr fp = stream_from_start(fd);
     if (!fp) return false;
-    if (std::optional<failure> error = read_header(fp.get())) return *error;
+    if (std::optional<failure> error = read_header(cat, fp.get())) return *error;
     return true;
 }
 
@@ -214,9 +218,10 @@ static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
     return settings;
 }
 
-or_failure<std::unordered_map<std::string, std::string>> read_settings(int fd) {
+or_failure<std::unordered_map<std::string, std::string>>
+read_settings(const program_settings &settings, int fd) {
     FilePtr fp = stream_from_start(fd);
-    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!fp) return failed(_("Unable to read from %s\n"), settings.config_file);
     return settings_in(fp.get());
 }
 
@@ -227,14 +232,16 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
     return found->second;
 }
 
-or_failure<std::optional<std::string>> read_setting(const char *group) {
-    FilePtr fp(open_here_or_installed(CONFIG.config_file, nullptr));
-    if (!fp) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group) {
+    const char *name = setup.settings.config_file;
+    FilePtr fp(open_here_or_installed(setup.places, name, nullptr));
+    if (!fp) return failed(_("Unable to read from %s\n"), name);
     return setting_of(group, settings_in(fp.get()));
 }
 
-or_failure<std::optional<std::string>> read_setting(const char *group, int fd) {
-    auto settings = read_settings(fd);
+or_failure<std::optional<std::string>> read_setting(const program_settings &program,
+                                                    const char *group, int fd) {
+    auto settings = read_settings(program, fd);
     if (!settings.ok()) return settings.error();
     return setting_of(group, *settings);
 }
@@ -264,6 +271,7 @@ std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_al
     return choices;
 }
 
-std::string GameFilePath() {
-    return origconfig ? InInstallation(CONFIG.config_file) : CONFIG.config_file;
+std::string GameFilePath(const game_setup &setup) {
+    const char *name = setup.settings.config_file;
+    return setup.game_file_installed ? InInstallation(setup.places, name) : name;
 }

@@ -10,33 +10,32 @@
 #include <unordered_map>
 #include <vector>
 
+#include "central.h"
 #include "failure.h"
 
-// True when the game's configuration file was found only in the installation directory.
-extern bool origconfig;
-
-// Reads the header of the game's configuration file into the catalogue; fails when the
-// file cannot be read or the heap is exhausted.
-[[nodiscard]] std::optional<failure> LoadConfig();
+// Reads the header of the game's configuration file into the setup's catalogue, and notes
+// where the file was found; fails when the file cannot be read or the heap is exhausted.
+[[nodiscard]] std::optional<failure> LoadConfig(game_setup &setup);
 
 // The path that passes and picks write the game's file back to: where it was found.
-std::string GameFilePath();
+std::string GameFilePath(const game_setup &setup);
 
-// Reads the header of the open game file `fd`, from its start, into the catalogue, as
-// LoadConfig does; false, with nothing read, when it cannot be read. Fails when the heap
-// is exhausted.
-or_failure<bool> ReloadConfigFrom(int fd);
+// Reads the header of the open game file `fd`, from its start, into `cat`, as LoadConfig
+// does; false, with nothing read, when it cannot be read. Fails when the heap is exhausted.
+or_failure<bool> ReloadConfigFrom(catalogue &cat, int fd);
 
 // Each declared group's setting as the header reader would store it from the open game
 // file `fd`, read from its start: the value of the group's last set line that follows the
 // group's declaration.
-or_failure<std::unordered_map<std::string, std::string>> read_settings(int fd);
+or_failure<std::unordered_map<std::string, std::string>>
+read_settings(const program_settings &settings, int fd);
 
 // The group's setting as the header reader would store it from the file as it stands: the
 // value of the group's last set line that follows the group's declaration.
-or_failure<std::optional<std::string>> read_setting(const char *group);
+or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group);
 // The same, from the open game file `fd`, read from its start.
-or_failure<std::optional<std::string>> read_setting(const char *group, int fd);
+or_failure<std::optional<std::string>> read_setting(const program_settings &settings,
+                                                    const char *group, int fd);
 
 // The group's choices as the header of the open game file `fd`, read from its start, gives
 // them, in order; none when it cannot be read.

@@ -241,38 +241,33 @@ static std::optional<broken_group> broken_state(const group &G,
     return std::nullopt;
 }
 
-static std::optional<failure> store_current(group &G, const std::optional<std::string> &current) {
-    if (current) return StoreSetting(&G, current->c_str());
-    free(G.setting);
-    G.setting = nullptr;
-    return std::nullopt;
-}
-
-or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(int fd) {
-    auto settings = read_settings(fd);
+or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_settings &program,
+                                                             catalogue &cat, int fd) {
+    auto settings = read_settings(program, fd);
     if (!settings.ok()) return settings.error();
     std::optional<block_states> states;
     if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
-    if (!states) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!states) return failed(_("Unable to read from %s\n"), program.config_file);
 
-    auto choices = ChoicesByGroup();
+    auto choices = ChoicesByGroup(cat);
     std::vector<broken_group> broken;
-    for (group *G = &GROUPS; G; G = G->next) {
+    for (group *G = &cat.groups; G; G = G->next) {
         if (!G->name) continue;
         std::optional<std::string> set;
         auto found = settings->find(G->name);
         if (found != settings->end()) set = found->second;
         const std::vector<std::string> &own = choices[G->name];
-        if (auto error = store_current(*G, current_choice(own, *states, set))) return *error;
+        std::optional<std::string> current = current_choice(own, *states, set);
+        if (auto error = StoreText(G->current, current ? current->c_str() : nullptr)) return *error;
         if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
     }
     return broken;
 }
 
-or_failure<std::vector<broken_group>> ReadCurrentChoices() {
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
-    return ReadCurrentChoicesFrom(fd.fd);
+or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+    return ReadCurrentChoicesFrom(setup.settings, setup.choices, fd.fd);
 }
 
 std::string BrokenGroupText(const broken_group &broken) {

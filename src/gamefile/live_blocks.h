@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_lines.h"
+#include "central.h"
 #include "failure.h"
 #include "xml_scan.h"
 
@@ -133,14 +134,14 @@ struct broken_group {
     std::optional<std::string> set; // the choice that its set line names
 };
 
-// Sets each group's setting to its current choice, as the game reads the file now: the
-// one choice whose blocks are all live, when exactly one is; else the choice that the
-// group's set line names, when it is one of the group's and it has no blocks or at least
-// one of them is live; else none. Returns the groups in a broken state. Fails when the file
-// cannot be read.
-or_failure<std::vector<broken_group>> ReadCurrentChoices();
-// The same from the open game file `fd`, read from its start.
-or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(int fd);
+// Sets each group's current choice, as the game reads the file now: the one choice whose
+// blocks are all live, when exactly one is; else the choice that the group's set line
+// names, when it is one of the group's and it has no blocks or at least one of them is
+// live; else none. Returns the groups in a broken state. Fails when the file cannot be read.
+or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup);
+// The same for the groups of `cat`, from the open game file `fd`, read from its start.
+or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_settings &settings,
+                                                             catalogue &cat, int fd);
 
 // What a broken group means for the game, and what mends it, as one message line.
 std::string BrokenGroupText(const broken_group &broken);

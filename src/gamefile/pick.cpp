@@ -32,12 +32,13 @@ struct group_pick {
 };
 
 // Hands the file open on `fd`, from its start, to `feed` in pieces.
-template <typename Feed> static std::optional<failure> read_whole(int fd, Feed feed) {
+template <typename Feed>
+static std::optional<failure> read_whole(const program_settings &settings, int fd, Feed feed) {
     std::vector<char> buffer(64 * 1024);
     if (lseek(fd, 0, SEEK_SET) != 0)
-        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file);
     for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
-        if (n < 0) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        if (n < 0) return failed(_("Unable to read from %s\n"), settings.config_file);
         feed(buffer.data(), n);
     }
     return std::nullopt;
@@ -71,15 +72,16 @@ static void take_before(std::vector<group_pick> &picks, std::vector<group_blocks
 // How each group stands in the source, read once for all of them. The groups' choices come
 // from the file's own header, not the catalogue read earlier, which the file may have
 // left behind.
-static std::optional<failure> read_before(std::vector<group_pick> &picks, int fd) {
+static std::optional<failure> read_before(const program_settings &program,
+                                          std::vector<group_pick> &picks, int fd) {
     auto all_choices = read_all_choices(fd);
-    if (!all_choices) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+    if (!all_choices) return failed(_("Unable to read from %s\n"), program.config_file);
     for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
-    auto settings = read_settings(fd);
+    auto settings = read_settings(program, fd);
     if (!settings.ok()) return settings.error();
     multi_group_scan scan(choices_of(picks));
     auto feed = [&](const char *data, size_t size) { feed_groups(scan, data, size); };
-    if (std::optional<failure> error = read_whole(fd, feed)) return error;
+    if (std::optional<failure> error = read_whole(program, fd, feed)) return error;
     std::vector<group_blocks> blocks = finish_groups(scan);
     take_before(picks, blocks, *settings);
     return std::nullopt;
@@ -119,10 +121,10 @@ static bool any_switched(const std::vector<group_pick> &picks) {
 }
 
 // Reads the whole file open on `fd` into a string, for a diff.
-static or_failure<std::string> text_of(int fd) {
+static or_failure<std::string> text_of(const program_settings &settings, int fd) {
     std::string text;
     auto append = [&](const char *data, size_t size) { text.append(data, size); };
-    if (std::optional<failure> error = read_whole(fd, append)) return *error;
+    if (std::optional<failure> error = read_whole(settings, fd, append)) return *error;
     return text;
 }
 
@@ -214,12 +216,13 @@ pick_tries(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
 }
 
 // Whether the old text, open on `fd`, is well-formed: asked only when a new text is not.
-static old_judgement old_verdict(int fd) {
+static old_judgement old_verdict(const program_settings &settings, int fd) {
     auto known = std::make_shared<std::optional<bool>>();
-    return [fd, known]() -> or_failure<bool> {
+    const char *name = settings.config_file;
+    return [fd, known, name]() -> or_failure<bool> {
         if (!*known) {
             std::optional<xml_verdict> old = judge_file(fd);
-            if (!old) return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+            if (!old) return failed(_("Unable to read from %s\n"), name);
             *known = old->well_formed;
         }
         return **known;
@@ -248,7 +251,8 @@ static void report_refusals(const std::vector<group_pick> &picks, const text_wat
 
 // Says, for a pick that went through, the lines of the group that no pick switches;
 // returns what it said.
-static std::string tell_unseen_markers(const char *group, const std::vector<long> &lines) {
+static std::string tell_unseen_markers(const program_settings &settings, const char *group,
+                                       const std::vector<long> &lines) {
     if (lines.empty()) return "";
     std::vector<std::string> numbers;
     for (long line : lines) numbers.push_back(std::to_string(line));
@@ -262,7 +266,7 @@ static std::string tell_unseen_markers(const char *group, const std::vector<long
                  "stand before their #: no pick switches them, and the game goes on reading "
                  "the lines they would open or close.\n",
                  lines.size());
-    std::string notice = formatted(format, listed(numbers).c_str(), CONFIG.config_file, group);
+    std::string notice = formatted(format, listed(numbers).c_str(), settings.config_file, group);
     report("%s", notice.c_str());
     notice.pop_back(); // its line end
     return notice;
@@ -276,12 +280,13 @@ static picks_outcome outcome_of(pick_result result, const std::vector<group_pick
 
 // What the game reads of each group once the new text is in place. Read back rather than
 // assumed: a choice without blocks in a group without a set line is not what the file says.
-static or_failure<picks_outcome> switched(const std::vector<group_pick> &picks) {
+static or_failure<picks_outcome> switched(const game_setup &setup,
+                                          const std::vector<group_pick> &picks) {
     picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
-        auto read = read_settings(fd.fd);
+        auto read = read_settings(setup.settings, fd.fd);
         if (!read.ok()) return read.error();
         settings = std::move(*read);
     }
@@ -296,14 +301,16 @@ static or_failure<picks_outcome> switched(const std::vector<group_pick> &picks) 
 
 // A run whose new text is in place, or for a preview would be: what the game reads of each
 // group, and what the run said about lines that it could not switch.
-static or_failure<picks_outcome> written_outcome(const std::vector<group_pick> &picks,
+static or_failure<picks_outcome> written_outcome(const game_setup &setup,
+                                                 const std::vector<group_pick> &picks,
                                                  const pick_plan &plan) {
     if (!plan.write) return outcome_of(pick_result::switched, picks);
-    or_failure<picks_outcome> outcome = switched(picks);
+    or_failure<picks_outcome> outcome = switched(setup, picks);
     if (!outcome.ok()) return outcome;
     for (const group_pick &pick : picks) {
         if (!pick.needed) continue;
-        std::string notice = tell_unseen_markers(pick.group, pick.before.unseen_markers);
+        std::string notice =
+            tell_unseen_markers(setup.settings, pick.group, pick.before.unseen_markers);
         if (notice.empty()) continue;
         if (!outcome->notice.empty()) outcome->notice += '\n';
         outcome->notice += notice;
@@ -313,24 +320,25 @@ static or_failure<picks_outcome> written_outcome(const std::vector<group_pick> &
 
 // The change of an attempt in which some group needs its pick written; none when another
 // program changed the file meanwhile.
-static or_failure<std::optional<picks_outcome>> change(std::vector<group_pick> &picks,
+static or_failure<std::optional<picks_outcome>> change(const game_setup &setup,
+                                                       std::vector<group_pick> &picks,
                                                        const pick_plan &plan, const file_turn &turn,
                                                        game_source &source) {
     std::string old_text;
     if (plan.keep_texts) {
-        or_failure<std::string> text = text_of(source.fd.fd);
+        or_failure<std::string> text = text_of(setup.settings, source.fd.fd);
         if (!text.ok()) return text.error();
         old_text = std::move(*text);
     }
     std::string new_text;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
-    or_failure<rewrite_result> result =
-        pick_tries(picks, old_verdict(source.fd.fd), plan.keep_texts ? &new_text : nullptr, last,
-                   last_chain, [&](pass_chain &chain, text_check &check) {
-                       if (!plan.write) return preview(turn, source, chain, check);
-                       return rewrite(turn, source, chain, &check);
-                   });
+    or_failure<rewrite_result> result = pick_tries(
+        picks, old_verdict(setup.settings, source.fd.fd), plan.keep_texts ? &new_text : nullptr,
+        last, last_chain, [&](pass_chain &chain, text_check &check) {
+            if (!plan.write) return preview(setup, turn, source, chain, check);
+            return rewrite(setup, turn, source, chain, &check);
+        });
     if (!result.ok()) return result.error();
     switch (*result) {
     case rewrite_result::changed:
@@ -343,7 +351,7 @@ static or_failure<std::optional<picks_outcome>> change(std::vector<group_pick> &
     case rewrite_result::written:
         break;
     }
-    or_failure<picks_outcome> outcome = written_outcome(picks, plan);
+    or_failure<picks_outcome> outcome = written_outcome(setup, picks, plan);
     if (!outcome.ok()) return outcome.error();
     outcome->old_text = std::move(old_text);
     outcome->new_text = std::move(new_text);
@@ -352,30 +360,32 @@ static or_failure<std::optional<picks_outcome>> change(std::vector<group_pick> &
 
 // One attempt, on the file as it stands; none when another program changed the file
 // before the attempt was done, so that the next one decides again from what it left.
-static or_failure<std::optional<picks_outcome>> pick_once(std::vector<group_pick> &picks,
-                                                          const pick_plan &plan) {
-    file_turn turn = take_turn(GameFilePath());
-    or_failure<game_source> source = open_source(turn);
+static or_failure<std::optional<picks_outcome>>
+pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_plan &plan) {
+    file_turn turn = take_turn(GameFilePath(setup));
+    or_failure<game_source> source = open_source(setup, turn);
     if (!source.ok()) return source.error();
     if (!source->settled) return std::nullopt;
-    if (std::optional<failure> error = read_before(picks, source->fd.fd)) return *error;
+    if (std::optional<failure> error = read_before(setup.settings, picks, source->fd.fd))
+        return *error;
     if (!any_needed(picks)) {
         if (!source_unchanged(*source, turn)) return std::nullopt;
         return outcome_of(pick_result::unchanged, picks);
     }
-    return change(picks, plan, turn, *source);
+    return change(setup, picks, plan, turn, *source);
 }
 
 // What the game reads of each group now, for a run that gave up on a changing file.
-static or_failure<picks_outcome> kept_changing(const std::vector<group_pick> &picks) {
+static or_failure<picks_outcome> kept_changing(const game_setup &setup,
+                                               const std::vector<group_pick> &picks) {
     picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath().c_str()));
+    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) {
         outcome.settings.resize(picks.size());
         return outcome;
     }
     std::vector<group_pick> now = picks;
-    if (std::optional<failure> error = read_before(now, fd.fd)) return *error;
+    if (std::optional<failure> error = read_before(setup.settings, now, fd.fd)) return *error;
     for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -395,22 +405,24 @@ static std::vector<group_pick> picks_for(const std::vector<pick_request> &reques
 }
 
 // The attempts of a run, until one is done or they run out.
-static or_failure<picks_outcome> attempts(std::vector<group_pick> &picks, const pick_plan &plan) {
+static or_failure<picks_outcome> attempts(const game_setup &setup, std::vector<group_pick> &picks,
+                                          const pick_plan &plan) {
     for (int attempt = 0;;) {
-        or_failure<std::optional<picks_outcome>> done = pick_once(picks, plan);
+        or_failure<std::optional<picks_outcome>> done = pick_once(setup, picks, plan);
         if (!done.ok()) return done.error();
         if (*done) return std::move(**done);
         if (!another_attempt(attempt)) {
-            ReportKeptChanging();
-            return kept_changing(picks);
+            ReportKeptChanging(setup.settings);
+            return kept_changing(setup, picks);
         }
     }
 }
 
-or_failure<picks_outcome> PickChoices(const std::vector<pick_request> &requests,
+or_failure<picks_outcome> PickChoices(const game_setup &setup,
+                                      const std::vector<pick_request> &requests,
                                       const pick_plan &plan) {
     std::vector<group_pick> picks = picks_for(requests);
-    or_failure<picks_outcome> outcome = attempts(picks, plan);
+    or_failure<picks_outcome> outcome = attempts(setup, picks, plan);
     if (!outcome.ok()) return outcome;
     // Back to one setting per request, in the order asked.
     std::unordered_map<std::string_view, std::optional<std::string>> by_group;
@@ -421,15 +433,17 @@ or_failure<picks_outcome> PickChoices(const std::vector<pick_request> &requests,
     return outcome;
 }
 
-or_failure<pick_outcome> PickChoice(const char *group, const char *choice) {
-    or_failure<picks_outcome> outcome = PickChoices({{group, choice}});
+or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group,
+                                    const char *choice) {
+    or_failure<picks_outcome> outcome = PickChoices(setup, {{group, choice}});
     if (!outcome.ok()) return outcome.error();
     return pick_outcome{outcome->result, outcome->settings[0], outcome->notice};
 }
 
 // The first block of the group in a refused new text that is not in the form the pick
 // wants: commented while it names the choice, or live while it names only others.
-static or_failure<long> first_block_out_of_form(const group_pick &pick, int fd, pass_chain &chain) {
+static or_failure<long> first_block_out_of_form(const program_settings &settings,
+                                                const group_pick &pick, int fd, pass_chain &chain) {
     long found = 0;
     block_listener listener;
     listener.opened = [&](long line, const line_parts &opening, bool live) {
@@ -448,28 +462,30 @@ static or_failure<long> first_block_out_of_form(const group_pick &pick, int fd, 
                          return true;
                      }};
     restart(chain);
-    or_failure<bool> tried = switch_trial(chain, fd, check);
+    or_failure<bool> tried = switch_trial(settings, chain, fd, check);
     if (!tried.ok()) return tried.error();
     return found;
 }
 
 // A try of the pick on the file open on `fd`, with nothing written.
-static or_failure<rewrite_result> trial(pass_chain &chain, int fd, text_check &check) {
-    or_failure<bool> accepted = switch_trial(chain, fd, check);
+static or_failure<rewrite_result> trial(const program_settings &settings, pass_chain &chain, int fd,
+                                        text_check &check) {
+    or_failure<bool> accepted = switch_trial(settings, chain, fd, check);
     if (!accepted.ok()) return accepted.error();
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
-or_failure<std::optional<pick_refusal>> TryPick(const char *group, const char *choice, int fd) {
+or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings, const char *group,
+                                                const char *choice, int fd) {
     std::vector<pick_request> requests{{group, choice}};
     std::vector<group_pick> picks = picks_for(requests);
-    if (std::optional<failure> error = read_before(picks, fd)) return *error;
+    if (std::optional<failure> error = read_before(settings, picks, fd)) return *error;
     if (!any_needed(picks)) return std::nullopt;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
-    or_failure<rewrite_result> result =
-        pick_tries(picks, old_verdict(fd), nullptr, last, last_chain,
-                   [&](pass_chain &chain, text_check &check) { return trial(chain, fd, check); });
+    or_failure<rewrite_result> result = pick_tries(
+        picks, old_verdict(settings, fd), nullptr, last, last_chain,
+        [&](pass_chain &chain, text_check &check) { return trial(settings, chain, fd, check); });
     if (!result.ok()) return result.error();
     if (*result != rewrite_result::refused) return std::nullopt;
     if (last->broken)
@@ -479,7 +495,7 @@ or_failure<std::optional<pick_refusal>> TryPick(const char *group, const char *c
                             formatted(_("a pick of %1$s in group %2$s is refused: it would break "
                                         "the game's XML here (%3$s)"),
                                       choice, group, last->broken->error.c_str())};
-    or_failure<long> line = first_block_out_of_form(picks[0], fd, last_chain);
+    or_failure<long> line = first_block_out_of_form(settings, picks[0], fd, last_chain);
     if (!line.ok()) return line.error();
     return pick_refusal{*line,
                         /* TRANSLATORS: %1$s is a choice, %2$s its group. */

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "central.h"
 #include "failure.h"
 
 // What a pick did to the game's file.
@@ -36,7 +37,7 @@ struct pick_outcome {
 // malformed is tried again with set lines keeping their comment markers, and refused,
 // with nothing written, when no try is well-formed. It fails when the file cannot be read
 // or the temporary file cannot be written or read back.
-or_failure<pick_outcome> PickChoice(const char *group, const char *choice);
+or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group, const char *choice);
 
 // Why a pick would be refused: the line to look at, and what the pick would meet there.
 struct pick_refusal {
@@ -47,7 +48,8 @@ struct pick_refusal {
 // Whether a pick of `choice` in `group` would be refused on the file open on `fd`, tried
 // as PickChoice tries it, with nothing written; none when it would go through. Fails when
 // the file cannot be read.
-or_failure<std::optional<pick_refusal>> TryPick(const char *group, const char *choice, int fd);
+or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings, const char *group,
+                                                const char *choice, int fd);
 
 // One pick of a run of picks.
 struct pick_request {
@@ -80,7 +82,8 @@ struct picks_outcome {
 // its choice the group's one live choice, nothing is written. The promises of one pick
 // hold for the whole run: another program's change starts it again from what it left. It
 // fails as PickChoice does.
-or_failure<picks_outcome> PickChoices(const std::vector<pick_request> &requests,
+or_failure<picks_outcome> PickChoices(const game_setup &setup,
+                                      const std::vector<pick_request> &requests,
                                       const pick_plan &plan = {});
 
 #endif

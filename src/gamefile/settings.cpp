@@ -22,25 +22,25 @@ struct found_flags {
 
 struct string_key {
     const char *key;
-    char *global_settings::*field;
+    char *program_settings::*field;
     bool found_flags::*found;
     const char *duplicate;
     const char *missing;
 };
 
 static const string_key STRING_KEYS[] = {
-    {"program_name", &global_settings::program_name, &found_flags::got_name,
+    {"program_name", &program_settings::program_name, &found_flags::got_name,
      N_("Duplicate program_name in config file\n"), N_("Missing parameter for program_name\n")},
-    {"config_file", &global_settings::config_file, &found_flags::got_config,
+    {"config_file", &program_settings::config_file, &found_flags::got_config,
      N_("Duplicate config_file in config file\n"), N_("Missing parameter for config_file\n")},
-    {"temp_file", &global_settings::temp_file, &found_flags::got_temp,
+    {"temp_file", &program_settings::temp_file, &found_flags::got_temp,
      N_("Duplicate temp_file in config file\n"),
      N_("Missing parameter for temp_file in config file\n")},
 };
 
-static std::optional<failure> store_string(const string_key &key, const char *parm,
-                                           found_flags &found) {
-    char *&field = CONFIG.*key.field;
+static std::optional<failure> store_string(program_settings &settings, const string_key &key,
+                                           const char *parm, found_flags &found) {
+    char *&field = settings.*key.field;
     if (field) {
         report("%s", _(key.duplicate));
     } else if (*parm == '\0') {
@@ -53,27 +53,27 @@ static std::optional<failure> store_string(const string_key &key, const char *pa
     return std::nullopt;
 }
 
-static void store_columns(const char *parm, found_flags &found) {
-    if (CONFIG.columns > 0) {
+static void store_columns(program_settings &settings, const char *parm, found_flags &found) {
+    if (settings.columns > 0) {
         report(_("Duplicate columns in config file\n"));
     } else if (*parm == '\0') {
         report(_("Missing parameter for columns in config file\n"));
     } else {
-        CONFIG.columns = atoi(parm);
-        if (CONFIG.columns != 0)
+        settings.columns = atoi(parm);
+        if (settings.columns != 0)
             found.got_column = true;
         else
             report(_("Invalid parameter for column in config file\n"));
     }
 }
 
-static std::optional<failure> handle_setting(const char *key, const char *parm,
-                                             found_flags &found) {
+static std::optional<failure> handle_setting(program_settings &settings, const char *key,
+                                             const char *parm, found_flags &found) {
     for (const string_key &candidate : STRING_KEYS) {
-        if (strcmp(key, candidate.key) == 0) return store_string(candidate, parm, found);
+        if (strcmp(key, candidate.key) == 0) return store_string(settings, candidate, parm, found);
     }
     if (strcmp(key, "columns") == 0) {
-        store_columns(parm, found);
+        store_columns(settings, parm, found);
         return std::nullopt;
     }
     /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
@@ -90,29 +90,31 @@ static std::string working_directory() {
 }
 
 // A user who started the program from a menu learns where the settings were looked for.
-static std::string where_to_put_settings() {
+static std::string where_to_put_settings(const directories &places) {
     std::string here = working_directory();
-    if (here == origpath)
+    if (here == places.installation)
         return formatted(_("Put setup.config in %s, where the configurator looks for it, and "
                            "start the configurator again."),
                          here.c_str());
     /* TRANSLATORS: the two directories where setup.config was looked for, in that order. */
     return formatted(_("Put setup.config in %1$s or in %2$s, where the configurator looks for "
                        "it, and start the configurator again."),
-                     here.c_str(), origpath);
+                     here.c_str(), places.installation.c_str());
 }
 
 // The settings file that was read, by the path the user can open it under.
-static std::string settings_path(bool fell_back) {
-    return fell_back ? InInstallation("setup.config") : working_directory() + "/setup.config";
+static std::string settings_path(const directories &places, bool fell_back) {
+    return fell_back ? InInstallation(places, "setup.config")
+                     : working_directory() + "/setup.config";
 }
 
 // Settings without a line of their own have a default; the game file has none.
-static std::optional<failure> apply_defaults(const found_flags &found, const std::string &path) {
+static std::optional<failure> apply_defaults(program_settings &settings, const found_flags &found,
+                                             const std::string &path) {
     if (!found.got_name) {
         report(_("Unable to find name of program. Using default (Application)\n"));
-        CONFIG.program_name = NewString("Application");
-        if (!CONFIG.program_name) return no_memory_for_copy();
+        settings.program_name = NewString("Application");
+        if (!settings.program_name) return no_memory_for_copy();
     }
     if (!found.got_config) {
         /* TRANSLATORS: follows the message that tells which line to add to setup.config;
@@ -131,22 +133,22 @@ static std::optional<failure> apply_defaults(const found_flags &found, const std
     }
     if (!found.got_temp) {
         report(_("Unable to find name of temporary file. Using default (config.temp)\n"));
-        CONFIG.temp_file = NewString("config.temp");
-        if (!CONFIG.temp_file) return no_memory_for_copy();
+        settings.temp_file = NewString("config.temp");
+        if (!settings.temp_file) return no_memory_for_copy();
     }
     if (!found.got_column) {
         report(_("Unable to find number of columns. Using default (3)\n"));
-        CONFIG.columns = 3;
+        settings.columns = 3;
     }
     return std::nullopt;
 }
 
-std::optional<failure> LoadMainConfig() {
+std::optional<failure> LoadMainConfig(program_settings &settings, const directories &places) {
     bool fell_back = false;
-    FilePtr fp(open_here_or_installed("setup.config", &fell_back));
+    FilePtr fp(open_here_or_installed(places, "setup.config", &fell_back));
     if (!fp) {
         failure error = failed(_("Unable to read from %s\n"), "setup.config");
-        error.advice = where_to_put_settings();
+        error.advice = where_to_put_settings(places);
         return error;
     }
 
@@ -159,15 +161,17 @@ std::optional<failure> LoadMainConfig() {
         chomp(line);
         if (line[0] == '\0') continue;
         char *parm = next_parm(line);
-        if (std::optional<failure> error = handle_setting(line, parm, found)) return error;
+        if (std::optional<failure> error = handle_setting(settings, line, parm, found))
+            return error;
     }
     fp.reset();
-    return apply_defaults(found, settings_path(fell_back));
+    return apply_defaults(settings, found, settings_path(places, fell_back));
 }
 
-void ClearMainConfig() {
-    free(CONFIG.program_name);
-    free(CONFIG.config_file);
-    free(CONFIG.temp_file);
-    CONFIG = global_settings();
+void ClearMainConfig(program_settings &settings) {
+    free(settings.program_name);
+    free(settings.config_file);
+    free(settings.temp_file);
+    settings.program_name = settings.config_file = settings.temp_file = nullptr;
+    settings.columns = 0;
 }

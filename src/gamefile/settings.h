@@ -4,13 +4,17 @@
 
 #include <optional>
 
+#include "central.h"
 #include "failure.h"
 
-// Fills CONFIG from "setup.config"; fails when there is none, when it names no game file,
-// or when the heap is exhausted.
-[[nodiscard]] std::optional<failure> LoadMainConfig();
+// Fills `settings` from "setup.config", looked for in the working directory and then in
+// the installation directory; fails when there is none, when it names no game file, or
+// when the heap is exhausted.
+[[nodiscard]] std::optional<failure> LoadMainConfig(program_settings &settings,
+                                                    const directories &places);
 
-// Releases CONFIG's strings and zeroes it, so that another settings file can be loaded.
-void ClearMainConfig();
+// Releases the settings' strings and zeroes them, so that another settings file can be
+// loaded.
+void ClearMainConfig(program_settings &settings);
 
 #endif

@@ -236,13 +236,16 @@ static unique_fd open_private_for_writing(const char *name, const struct stat &g
 // for this pass: another instance switching another file through the same temporary
 // file waits. Not emptied here but cut to the new length at the end: writing over the
 // pages of the last pass costs less than freeing them and allocating new ones.
-static or_failure<unique_fd> open_temp_for_writing(int game_fd) {
+static or_failure<unique_fd> open_temp_for_writing(const game_setup &setup, int game_fd) {
+    const program_settings &settings = setup.settings;
     struct stat game;
     if (fstat(game_fd, &game) != 0)
-        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
-    unique_fd fd = open_private_for_writing(CONFIG.temp_file, game);
-    if (!fd) fd = open_private_for_writing(InInstallation(CONFIG.temp_file).c_str(), game);
-    if (!fd) return failed(_("Unable to write to %s\n"), CONFIG.temp_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file);
+    unique_fd fd = open_private_for_writing(settings.temp_file, game);
+    if (!fd)
+        fd = open_private_for_writing(InInstallation(setup.places, settings.temp_file).c_str(),
+                                      game);
+    if (!fd) return failed(_("Unable to write to %s\n"), settings.temp_file);
     while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
     return fd;
 }
@@ -251,9 +254,10 @@ static or_failure<unique_fd> open_temp_for_writing(int game_fd) {
 // the file that will replace the game's, counting what has been written so that the
 // rewrite in place copies exactly that. A trial writes to neither.
 struct temp_writer {
-    int fd;            // -1 in a trial
-    replacement *next; // null in a trial
-    text_check *check; // sees the text as it goes out, where there is one
+    const char *temp_file; // its name, as the messages give it
+    int fd;                // -1 in a trial
+    replacement *next;     // null in a trial
+    text_check *check;     // sees the text as it goes out, where there is one
     std::string pending;
     off_t written = 0;
     std::optional<failure> error = {}; // a write to the temporary file failed: nothing goes out now
@@ -262,7 +266,7 @@ struct temp_writer {
 static void write_out(temp_writer &wp, const char *data, size_t size) {
     if (wp.error) return;
     if (wp.fd >= 0 && !write_all(wp.fd, data, size)) {
-        wp.error = failed(_("Unable to write to %s\n"), CONFIG.temp_file);
+        wp.error = failed(_("Unable to write to %s\n"), wp.temp_file);
         return;
     }
     if (wp.next) write_replacement(*wp.next, data, size);
@@ -294,6 +298,7 @@ static void put_unchanged(temp_writer &wp, const char *data, size_t size) {
 // Reading stops early when another program opens the file for writing (`leased`: the
 // descriptor that holds the lease): it waits until this pass lets go of the file.
 struct line_reader {
+    const char *config_file; // the game file's name, as the messages give it
     int fd;
     int leased;
     std::vector<char> buffer = std::vector<char>(CHUNK);
@@ -313,7 +318,7 @@ static bool read_more(line_reader &rp) {
     if (rp.end == rp.buffer.size()) rp.buffer.resize(rp.buffer.size() * 2);
     ssize_t n = read_some(rp.fd, rp.buffer.data() + rp.end, rp.buffer.size() - rp.end);
     if (n < 0) {
-        rp.error = failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        rp.error = failed(_("Unable to read from %s\n"), rp.config_file);
         return false;
     }
     rp.end += n;
@@ -373,10 +378,10 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
 // Rewrites the whole text of `fd`, from its current offset, into the temporary file and
 // the replacement, where there are; returns the number of bytes written. The first failed
 // read or write ends the rewrite.
-static or_failure<off_t> switch_file(pass_chain &chain, int fd, int leased, int wp_fd,
-                                     replacement *next, text_check *check) {
-    line_reader rp{fd, leased};
-    temp_writer wp{wp_fd, next, check, {}, 0};
+static or_failure<off_t> switch_file(const program_settings &settings, pass_chain &chain, int fd,
+                                     int leased, int wp_fd, replacement *next, text_check *check) {
+    line_reader rp{settings.config_file, fd, leased};
+    temp_writer wp{settings.temp_file, wp_fd, next, check, {}, 0};
     wp.pending.reserve(CHUNK + CHUNK / 2);
     bool more = read_more(rp);
     // A byte order mark is no part of the first line's words, and stays where it is.
@@ -400,16 +405,18 @@ static or_failure<off_t> switch_file(pass_chain &chain, int fd, int leased, int 
     return wp.written;
 }
 
-or_failure<bool> switch_trial(pass_chain &chain, int fd, text_check &check) {
+or_failure<bool> switch_trial(const program_settings &settings, pass_chain &chain, int fd,
+                              text_check &check) {
     if (lseek(fd, 0, SEEK_SET) != 0) return false;
-    or_failure<off_t> written = switch_file(chain, fd, -1, -1, nullptr, &check);
+    or_failure<off_t> written = switch_file(settings, chain, fd, -1, -1, nullptr, &check);
     if (!written.ok()) return written.error();
     return check.accept();
 }
 
 // A file that the turn's name leads to is the source; where there is none, the file under
 // the plain name, else the one beside the program: its text goes to a new file.
-or_failure<game_source> open_source(const file_turn &turn) {
+or_failure<game_source> open_source(const game_setup &setup, const file_turn &turn) {
+    const program_settings &settings = setup.settings;
     game_source source;
     bool not_regular = false;
     if (turn.directory)
@@ -418,20 +425,21 @@ or_failure<game_source> open_source(const file_turn &turn) {
     source.is_target = bool(source.fd);
     if (!source.is_target && turn.directory)
         source.target = stamp_at(turn.directory.fd, turn.name.c_str());
-    for (std::string path : {std::string(CONFIG.config_file), InInstallation(CONFIG.config_file)}) {
+    for (std::string path :
+         {std::string(settings.config_file), InInstallation(setup.places, settings.config_file)}) {
         if (source.fd || not_regular) break;
         source.path = path;
         source.fd = unique_fd(open_regular_file(AT_FDCWD, path.c_str(), &not_regular));
     }
     struct stat st;
     if (!source.fd || fstat(source.fd.fd, &st) != 0)
-        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file);
     writers now = settle_writers(source.fd.fd, stamp_of(st));
     source.settled = now != writers::busy;
     source.leased = now == writers::held_off;
     // Taken once the lease holds, so that no write slips in between unseen.
     if (fstat(source.fd.fd, &st) != 0)
-        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file);
     source.stamp = stamp_of(st);
     return source;
 }
@@ -450,11 +458,13 @@ bool source_unchanged(const game_source &source, const file_turn &turn) {
 // Cuts the temporary file to the length of the text written and closes it. The rewrite in
 // place reads the text back from it: through the descriptor returned, this pass's own,
 // never by name, so the bytes are the ones it wrote.
-static or_failure<unique_fd> finish_temp(unique_fd &wp, off_t written) {
-    if (!cut_to_size(wp.fd, written)) return failed(_("Unable to write to %s\n"), CONFIG.temp_file);
+static or_failure<unique_fd> finish_temp(const program_settings &settings, unique_fd &wp,
+                                         off_t written) {
+    if (!cut_to_size(wp.fd, written))
+        return failed(_("Unable to write to %s\n"), settings.temp_file);
     unique_fd tp(dup(wp.fd));
-    if (!close_checked(wp)) return failed(_("Unable to write to %s\n"), CONFIG.temp_file);
-    if (!tp) return failed(_("Unable to read from %s\n"), CONFIG.temp_file);
+    if (!close_checked(wp)) return failed(_("Unable to write to %s\n"), settings.temp_file);
+    if (!tp) return failed(_("Unable to read from %s\n"), settings.temp_file);
     return tp;
 }
 
@@ -465,13 +475,14 @@ static or_failure<bool> accepted_by(text_check *check) {
 }
 
 // The rewrite from the moment its replacement is prepared.
-static or_failure<rewrite_result> write_and_replace(const file_turn &turn, game_source &source,
+static or_failure<rewrite_result> write_and_replace(const program_settings &settings,
+                                                    const file_turn &turn, game_source &source,
                                                     pass_chain &chain, text_check *check,
                                                     unique_fd &wp, replacement &next) {
-    or_failure<off_t> written =
-        switch_file(chain, source.fd.fd, source.leased ? source.fd.fd : -1, wp.fd, &next, check);
+    or_failure<off_t> written = switch_file(settings, chain, source.fd.fd,
+                                            source.leased ? source.fd.fd : -1, wp.fd, &next, check);
     if (!written.ok()) return written.error();
-    or_failure<unique_fd> tp = finish_temp(wp, *written);
+    or_failure<unique_fd> tp = finish_temp(settings, wp, *written);
     if (!tp.ok()) return tp.error();
     if (!source_unchanged(source, turn)) {
         abandon_replacement(next, turn);
@@ -489,19 +500,19 @@ static or_failure<rewrite_result> write_and_replace(const file_turn &turn, game_
     case replace_result::changed:
         return rewrite_result::changed;
     case replace_result::cannot_write:
-        report(_("Unable to write  to %s\n"), CONFIG.config_file);
+        report(_("Unable to write  to %s\n"), settings.config_file);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
-        return failed(_("Unable to read from %s\n"), CONFIG.temp_file);
+        return failed(_("Unable to read from %s\n"), settings.temp_file);
     }
     return rewrite_result::write_failed;
 }
 
-or_failure<rewrite_result> rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
-                                   text_check *check) {
+or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &turn,
+                                   game_source &source, pass_chain &chain, text_check *check) {
     if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
-        return failed(_("Unable to read from %s\n"), CONFIG.config_file);
-    or_failure<unique_fd> wp = open_temp_for_writing(source.fd.fd);
+        return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+    or_failure<unique_fd> wp = open_temp_for_writing(setup, source.fd.fd);
     if (!wp.ok()) return wp.error();
     replacement next = prepare_replacement(turn);
     // A new file that has a name from the start lies beside the target until it is in
@@ -510,49 +521,54 @@ or_failure<rewrite_result> rewrite(const file_turn &turn, game_source &source, p
     if (!next.name.empty()) held.emplace();
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
-    or_failure<rewrite_result> result = write_and_replace(turn, source, chain, check, *wp, next);
+    or_failure<rewrite_result> result =
+        write_and_replace(setup.settings, turn, source, chain, check, *wp, next);
     // Whoever reports the failure may end the process: no new file is left beside the
     // target for the next pick to find.
     if (!result.ok()) abandon_replacement(next, turn);
     return result;
 }
 
-or_failure<rewrite_result> preview(const file_turn &turn, game_source &source, pass_chain &chain,
-                                   text_check &check) {
-    or_failure<bool> accepted = switch_trial(chain, source.fd.fd, check);
+or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &turn,
+                                   game_source &source, pass_chain &chain, text_check &check) {
+    or_failure<bool> accepted = switch_trial(setup.settings, chain, source.fd.fd, check);
     if (!accepted.ok()) return accepted.error();
     if (!source_unchanged(source, turn)) return rewrite_result::changed;
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
 // One attempt at a pass; false when another program changed the file meanwhile.
-static or_failure<bool> modify_once(int setting, char *name, char *group) {
-    file_turn turn = take_turn(GameFilePath());
-    or_failure<game_source> source = open_source(turn);
+static or_failure<bool> modify_once(const game_setup &setup, int setting, char *name, char *group) {
+    file_turn turn = take_turn(GameFilePath(setup));
+    or_failure<game_source> source = open_source(setup, turn);
     if (!source.ok()) return source.error();
     if (!source->settled) return false;
     pass_chain chain;
     chain.passes.push_back({setting, name, group, 0});
-    or_failure<rewrite_result> result = rewrite(turn, *source, chain);
+    or_failure<rewrite_result> result = rewrite(setup, turn, *source, chain);
     if (!result.ok()) return result.error();
     return *result != rewrite_result::changed;
 }
 
-std::optional<failure> Modconfig(int setting, char *name, char *group) {
+std::optional<failure> Modconfig(const game_setup &setup, int setting, char *name, char *group) {
     for (int attempt = 0;;) {
-        or_failure<bool> done = modify_once(setting, name, group);
+        or_failure<bool> done = modify_once(setup, setting, name, group);
         if (!done.ok()) return done.error();
         if (*done) return std::nullopt;
         if (!another_attempt(attempt)) {
-            ReportKeptChanging();
+            ReportKeptChanging(setup.settings);
             return std::nullopt;
         }
     }
 }
 
-void ReportKeptChanging() {
-    report(_("The file %s keeps changing; it was left as it is\n"), CONFIG.config_file);
+void ReportKeptChanging(const program_settings &settings) {
+    report(_("The file %s keeps changing; it was left as it is\n"), settings.config_file);
 }
 
-std::optional<failure> EnableSetting(char *name, char *group) { return Modconfig(2, name, group); }
-std::optional<failure> DisableSetting(char *name, char *group) { return Modconfig(1, name, group); }
+std::optional<failure> EnableSetting(const game_setup &setup, char *name, char *group) {
+    return Modconfig(setup, 2, name, group);
+}
+std::optional<failure> DisableSetting(const game_setup &setup, char *name, char *group) {
+    return Modconfig(setup, 1, name, group);
+}

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "central.h"
 #include "failure.h"
 #include "general.h"
 #include "outside_changes.h"
@@ -37,12 +38,15 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
 // instant, unless its directory refuses new files and it has to be rewritten in place;
 // when it cannot be written the pass reports that and returns. It fails when the game's
 // file cannot be read or the temporary file cannot be written or read back.
-[[nodiscard]] std::optional<failure> Modconfig(int setting, char *name, char *group);
-[[nodiscard]] std::optional<failure> EnableSetting(char *name, char *group);
+[[nodiscard]] std::optional<failure> Modconfig(const game_setup &setup, int setting, char *name,
+                                               char *group);
+[[nodiscard]] std::optional<failure> EnableSetting(const game_setup &setup, char *name,
+                                                   char *group);
 
 // Says that another program kept changing the game file until the attempts ran out.
-void ReportKeptChanging();
-[[nodiscard]] std::optional<failure> DisableSetting(char *name, char *group);
+void ReportKeptChanging(const program_settings &settings);
+[[nodiscard]] std::optional<failure> DisableSetting(const game_setup &setup, char *name,
+                                                    char *group);
 
 // The passes that one rewrite of the file makes: one, a pick's two, or those of every
 // group that a run of picks switches. Each pass turns a line into exactly one line, so a
@@ -80,7 +84,7 @@ struct game_source {
 
 // Opens the game's file for an attempt; fails when it cannot be opened, or is not a
 // regular file.
-or_failure<game_source> open_source(const file_turn &turn);
+or_failure<game_source> open_source(const game_setup &setup, const file_turn &turn);
 
 // Whether the source is still the file, with the text, that the attempt began with.
 bool source_unchanged(const game_source &source, const file_turn &turn);
@@ -103,16 +107,18 @@ struct text_check {
 // the source is read from its start, its new text goes to the temporary file and takes
 // the game's file's place in one step, unless the file changed since the attempt began
 // or `check` refuses the new text. A failure leaves no new file beside the game's file.
-or_failure<rewrite_result> rewrite(const file_turn &turn, game_source &source, pass_chain &chain,
+or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &turn,
+                                   game_source &source, pass_chain &chain,
                                    text_check *check = nullptr);
 
 // The same rewrite with its new text handed to `check` alone: nothing is written, not even
 // the temporary file. `written` then says that the text would take the game file's place.
-or_failure<rewrite_result> preview(const file_turn &turn, game_source &source, pass_chain &chain,
-                                   text_check &check);
+or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &turn,
+                                   game_source &source, pass_chain &chain, text_check &check);
 
 // The new text that the chain of passes would make of the file open on `fd`, read from its
 // start, handed to `check` and nothing written: whether `check` accepts it.
-or_failure<bool> switch_trial(pass_chain &chain, int fd, text_check &check);
+or_failure<bool> switch_trial(const program_settings &settings, pass_chain &chain, int fd,
+                              text_check &check);
 
 #endif

@@ -100,15 +100,16 @@ static void wrap_within(GtkWidget *label, int width) {
 
 static void fit_when_messages_change();
 
-void InitGraphics(int *argc, char ***argv) {
+void InitGraphics(int *argc, char ***argv, const game_setup &setup) {
+    const program_settings &settings = setup.settings;
     if (!gtk_init_check(argc, argv)) stop_without_display();
     gtk_window_set_default_icon_name(SETUP_APP_ID);
 
     std::string title = _("Quorvane Configurator");
     // A name that long keeps the default title rather than a cut one.
-    if (strlen(CONFIG.program_name) + 3 <= 799)
+    if (strlen(settings.program_name) + 3 <= 799)
         /* TRANSLATORS: the window's title; %1$s is the game's name, %2$s the version. */
-        title = formatted(_("Program Configuration - %1$s - Version %2$s"), CONFIG.program_name,
+        title = formatted(_("Program Configuration - %1$s - Version %2$s"), settings.program_name,
                           SETUP_VERSION);
     const char *static_text = _("Quorvane requires the latest drivers for your video card.\n"
                                 "If you run into problems please upgrade your video drivers.");
@@ -136,7 +137,7 @@ void InitGraphics(int *argc, char ***argv) {
     SetDefaultSizeWithin(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
     gtk_widget_realize(window);
     gtk_widget_show(window);
-    ShowMessagesIn(window, top_box, fit_when_messages_change);
+    ShowMessagesIn(window, top_box, fit_when_messages_change, setup.places);
 }
 
 // ---- the choice panel ----------------------------------------------------------------
@@ -149,11 +150,13 @@ static GPtrArray *choices_of(GtkWidget *combo) {
     return static_cast<GPtrArray *>(g_object_get_data(G_OBJECT(combo), CHOICES_KEY));
 }
 
-static void on_pick(GtkComboBox *combo, gpointer) {
+// `setup` is the program's game_setup.
+static void on_pick(GtkComboBox *combo, gpointer setup) {
     int index = gtk_combo_box_get_active(combo);
     if (index < 0) return;
     auto *choices = choices_of(GTK_WIDGET(combo));
-    ClickButton(GTK_WIDGET(combo), static_cast<choice_record *>(g_ptr_array_index(choices, index)));
+    ClickButton(*static_cast<game_setup *>(setup), GTK_WIDGET(combo),
+                static_cast<choice_record *>(g_ptr_array_index(choices, index)));
 }
 
 // A GTK 3 drop-down steps its choice on a turn of the mouse wheel, which would rewrite
@@ -173,17 +176,17 @@ struct choice_menu {
     GtkWidget *combo;
 };
 
-static GtkWidget *new_choice_menu() {
+static GtkWidget *new_choice_menu(game_setup &setup) {
     GtkWidget *combo = gtk_combo_box_text_new();
     g_object_set_data_full(G_OBJECT(combo), CHOICES_KEY, g_ptr_array_new(),
                            reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), nullptr);
+    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), &setup);
     return combo;
 }
 
-static void add_choice(GtkWidget *combo, choice_record *C) {
-    as_utf8(GetInfo(C->name), [&](const gchar *label) {
+static void add_choice(catalogue &cat, GtkWidget *combo, choice_record *C) {
+    as_utf8(GetInfo(cat, C->name), [&](const gchar *label) {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), label);
     });
     g_ptr_array_add(choices_of(combo), C);
@@ -191,14 +194,14 @@ static void add_choice(GtkWidget *combo, choice_record *C) {
 
 // One walk over the choice list fills every drop-down, each with its group's choices in
 // list order; a walk per group would make a large header cost the square of its size.
-static void fill_menus(const std::vector<choice_menu> &menus) {
+static void fill_menus(catalogue &cat, const std::vector<choice_menu> &menus) {
     std::unordered_map<std::string_view, std::vector<GtkWidget *>> combos_of_group;
     for (const choice_menu &menu : menus) combos_of_group[menu.G->name].push_back(menu.combo);
-    for (choice_record *C = &CATS; C; C = C->next) {
+    for (choice_record *C = &cat.cats; C; C = C->next) {
         if (!C->name) continue;
         auto found = combos_of_group.find(C->group);
         if (found == combos_of_group.end()) continue;
-        for (GtkWidget *combo : found->second) add_choice(combo, C);
+        for (GtkWidget *combo : found->second) add_choice(cat, combo, C);
     }
 }
 
@@ -209,15 +212,18 @@ static void fill_menus(const std::vector<choice_menu> &menus) {
 static void show_current_choice(const choice_menu &menu) {
     GPtrArray *choices = choices_of(menu.combo);
     int shown = -1;
-    for (guint i = 0; menu.G->setting && shown < 0 && i < choices->len; ++i) {
+    for (guint i = 0; menu.G->current && shown < 0 && i < choices->len; ++i) {
         auto *C = static_cast<choice_record *>(g_ptr_array_index(choices, i));
-        if (strcmp(C->name, menu.G->setting) == 0) shown = i;
+        if (strcmp(C->name, menu.G->current) == 0) shown = i;
     }
     GtkComboBox *combo = GTK_COMBO_BOX(menu.combo);
     if (gtk_combo_box_get_active(combo) == shown) return;
-    g_signal_handlers_block_by_func(combo, reinterpret_cast<gpointer>(on_pick), nullptr);
+    auto pick_handler = reinterpret_cast<gpointer>(on_pick);
+    g_signal_handlers_block_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, pick_handler,
+                                    nullptr);
     gtk_combo_box_set_active(combo, shown);
-    g_signal_handlers_unblock_by_func(combo, reinterpret_cast<gpointer>(on_pick), nullptr);
+    g_signal_handlers_unblock_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, pick_handler,
+                                      nullptr);
 }
 
 // The drop-downs of the panel as it stands, one per group cell.
@@ -228,12 +234,12 @@ void ShowSettings() {
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
-static GtkWidget *new_group_cell(group *G, std::vector<choice_menu> &menus) {
+static GtkWidget *new_group_cell(game_setup &setup, group *G, std::vector<choice_menu> &menus) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget *label = new_label_with_key(G->name);
     pack(cell, label);
     gtk_widget_show(label);
-    GtkWidget *combo = new_choice_menu();
+    GtkWidget *combo = new_choice_menu(setup);
     menus.push_back({G, combo});
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
     gtk_widget_show(combo);
@@ -346,32 +352,32 @@ static void fit_when_messages_change() {
 static const char README_BUTTON[] = N_("Save Settings And View _Readme");
 static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
-static GtkWidget *new_rows() {
+static GtkWidget *new_rows(game_setup &setup) {
     GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
-    // Rows hold CONFIG.columns cells; the counter never meets a value of zero or below,
-    // which leaves every group in one row.
+    // Rows hold as many cells as the settings' columns; the counter never meets a value of zero or
+    // below, which leaves every group in one row.
     int column = 1;
     GtkWidget *hbox = nullptr;
-    for (group *G = &GROUPS; G; G = G->next) {
+    for (group *G = &setup.choices.groups; G; G = G->next) {
         if (!G->name) continue;
         if (column == 1) {
             hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
             pack(panel, hbox);
             gtk_widget_show(hbox);
         }
-        pack(hbox, new_group_cell(G, MENUS));
-        if (column == CONFIG.columns) column = 0;
+        pack(hbox, new_group_cell(setup, G, MENUS));
+        if (column == setup.settings.columns) column = 0;
         ++column;
     }
     return panel;
 }
 
-void FillMainWindow() {
+void FillMainWindow(game_setup &setup) {
     KEYS.clear();
     TakeAccessKeyOf(_(README_BUTTON), KEYS);
     TakeAccessKeyOf(_(EXIT_BUTTON), KEYS);
-    GtkWidget *panel = new_rows();
-    fill_menus(MENUS);
+    GtkWidget *panel = new_rows(setup);
+    fill_menus(setup.choices, MENUS);
     ShowSettings();
     rows_pane = new_rows_pane(panel);
     add_to_main_vbox(rows_pane);
@@ -381,7 +387,7 @@ void FillMainWindow() {
     add_button(buttons, _(README_BUTTON), G_CALLBACK(on_readme));
     add_button(buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
     add_to_main_vbox(buttons);
-    WarnAboutSharedChoices();
+    WarnAboutSharedChoices(setup.choices);
     fit_to_screen();
     // The first arrow key picks in the first group.
     if (!MENUS.empty()) gtk_widget_grab_focus(MENUS.front().combo);
@@ -397,33 +403,24 @@ void ClearPanel() {
     button_labels.clear();
 }
 
-void ShowMain() {
-    FillMainWindow();
-    WatchGameFile({ShowSettings, ClearPanel, FillMainWindow});
+void ShowMain(game_setup &setup) {
+    FillMainWindow(setup);
+    WatchGameFile(setup, {ShowSettings, ClearPanel, FillMainWindow});
     gtk_main();
 }
 
 // ---- picks and exits -----------------------------------------------------------------
 
-static void store_outcome(group *G, const pick_outcome &outcome) {
-    if (outcome.setting) {
-        or_fatal(StoreSetting(G, outcome.setting->c_str()));
-    } else {
-        free(G->setting);
-        G->setting = nullptr;
-    }
-}
-
 // What a failed pick left, in words that tell the user what to do about it.
-static std::string failed_pick_text(const group *G, pick_result result) {
+static std::string failed_pick_text(catalogue &cat, const group *G, pick_result result) {
     std::string text;
     as_utf8(G->name, [&](const gchar *name) {
-        const choice_record *kept = GetGroupChoice(G->name, G->setting);
+        const choice_record *kept = GetGroupChoice(cat, G->name, G->current);
         if (!kept) {
             text = formatted(_("The game file now names no choice for %s."), name);
             return;
         }
-        as_utf8(GetInfo(kept->name), [&](const gchar *choice) {
+        as_utf8(GetInfo(cat, kept->name), [&](const gchar *choice) {
             /* TRANSLATORS: %1$s is a choice, %2$s its group. */
             text = formatted(_("The game file keeps \"%1$s\" for %2$s, and the window shows it."),
                              choice, name);
@@ -436,17 +433,17 @@ static std::string failed_pick_text(const group *G, pick_result result) {
     return text + _(" Make room on its disk or make it writable, then pick again.");
 }
 
-void ClickButton(GtkWidget *w, choice_record *CUR) {
+void ClickButton(game_setup &setup, GtkWidget *w, choice_record *CUR) {
     (void)w;
-    group *G = GetGroupStruct(CUR->group);
+    group *G = GetGroupStruct(setup.choices, CUR->group);
     if (!G) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    pick_outcome outcome = or_fatal(PickChoice(CUR->group, CUR->name));
-    store_outcome(G, outcome);
+    pick_outcome outcome = or_fatal(PickChoice(setup, CUR->group, CUR->name));
+    or_fatal(StoreText(G->current, outcome.setting ? outcome.setting->c_str() : nullptr));
     ShowSettings();
     // A refused pick has said why already, and the error area keeps it.
     if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
-        ShowError(failed_pick_text(G, outcome.result));
+        ShowError(failed_pick_text(setup.choices, G, outcome.result));
     else if (outcome.result != pick_result::refused)
         ClearErrors();
     // What the pick said of lines it could not switch still holds.

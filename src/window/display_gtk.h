@@ -12,15 +12,16 @@ void TakeToolkitOptions(int *argc, char ***argv);
 
 // Opens the display, or ends the program with status 1 and a pointer to the command line,
 // and shows the titled window with the driver notice.
-void InitGraphics(int *argc, char ***argv);
+void InitGraphics(int *argc, char ***argv, const game_setup &setup);
 
 // Adds the groups' drop-downs in rows, and the exit buttons below them, to the window.
-void FillMainWindow();
+// The window works from `setup` for as long as it is open.
+void FillMainWindow(game_setup &setup);
 
 // Fills the window, then runs the main loop for good.
-void ShowMain();
+void ShowMain(game_setup &setup);
 
-// Sets every drop-down to its group's setting, without rewriting the file.
+// Sets every drop-down to its group's current choice, without rewriting the file.
 void ShowSettings();
 
 // Removes the groups' rows and the exit buttons, before the catalogue they show goes.
@@ -28,7 +29,7 @@ void ClearPanel();
 
 // Switches the picked choice's group to it and rewrites the game's file at once; then the
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
-void ClickButton(GtkWidget *w, choice_record *CUR);
+void ClickButton(game_setup &setup, GtkWidget *w, choice_record *CUR);
 
 // The readme button: from a terminal, replaces the process with the pager on the readme;
 // otherwise the main window closes and the readme opens in a window of its own.

@@ -21,6 +21,8 @@ static GtkWidget *PANE_BOX;
 static bool ENDING = false;
 // Called once a message has come or gone, when the window may need another size.
 static void (*CHANGED)();
+// Where files are looked for, for the dialog of a message that ends the program.
+static const directories *PLACES;
 
 // One closable bar of the message area, and the label that holds its text.
 struct message_bar {
@@ -149,10 +151,11 @@ void ClearErrors() { close_bar(ERRORS); }
 // for, and a message names a file only as the settings give it.
 static std::string where_files_are() {
     gchar *here = g_get_current_dir();
-    /* TRANSLATORS: %1$s is the working directory, %2$s the installation directory. */
-    std::string where = formatted(_("Files are looked for in %1$s, then in %2$s.\n"
-                                    "The configurator closes with this message."),
-                                  shown_text(here).c_str(), shown_text(origpath).c_str());
+    std::string where =
+        /* TRANSLATORS: %1$s is the working directory, %2$s the installation directory. */
+        formatted(_("Files are looked for in %1$s, then in %2$s.\n"
+                    "The configurator closes with this message."),
+                  shown_text(here).c_str(), shown_text(PLACES->installation).c_str());
     g_free(here);
     return where;
 }
@@ -179,8 +182,10 @@ static void on_message(const char *text, bool fatal, const char *advice) {
         ShowError(std::string(message));
 }
 
-void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)()) {
+void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)(),
+                    const directories &places) {
     WINDOW = window;
+    PLACES = &places;
     CHANGED = changed;
     PANE_BOX = area;
     set_message_sink(on_message);
@@ -225,14 +230,14 @@ struct shared_choices {
     std::vector<std::string_view> names;
 };
 
-static std::vector<shared_choices> find_shared_choices() {
+static std::vector<shared_choices> find_shared_choices(const catalogue &cat) {
     std::set<std::string_view> shown_groups;
-    for (group *G = &GROUPS; G; G = G->next)
+    for (const group *G = &cat.groups; G; G = G->next)
         if (G->name) shown_groups.insert(G->name);
     // Each choice name with the shown groups that hold it.
     std::vector<std::string_view> names;
     std::map<std::string_view, std::vector<std::string_view>> groups_of;
-    for (choice_record *C = &CATS; C; C = C->next) {
+    for (const choice_record *C = &cat.cats; C; C = C->next) {
         if (!C->name || !shown_groups.count(C->group)) continue;
         std::vector<std::string_view> &groups = groups_of[C->name];
         if (groups.empty()) names.push_back(C->name);
@@ -289,8 +294,8 @@ static std::string shared_choices_text(const shared_choices &entry) {
 // A warning is kept readable, whatever the header: further shared names are only counted.
 static const size_t ENTRIES_LISTED = 5;
 
-void WarnAboutSharedChoices() {
-    std::vector<shared_choices> shared = find_shared_choices();
+void WarnAboutSharedChoices(const catalogue &cat) {
+    std::vector<shared_choices> shared = find_shared_choices(cat);
     std::string text;
     size_t unlisted = 0;
     for (size_t i = 0; i < shared.size(); ++i) {

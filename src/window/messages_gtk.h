@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "central.h"
 #include "live_blocks.h"
 
 typedef struct _GtkWidget GtkWidget;
 
 // From now on every message also shows in `window`: in a message area at the end of
 // `area`, or, for a message that ends the program, in a dialog over the window.
-// `changed` is called whenever a message comes or goes.
-void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)());
+// `changed` is called whenever a message comes or goes. A message that ends the program
+// says where files are looked for, from `places`, which must outlive the window.
+void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)(),
+                    const directories &places);
 
 // The least height that the message area takes now, `width` wide; 0 while it is empty.
 int MessagesHeight(int width);
@@ -30,7 +33,7 @@ void ClearErrors();
 
 // Warns, in a message area of its own, about choice names that several of the shown
 // groups share; closes that area when there are none.
-void WarnAboutSharedChoices();
+void WarnAboutSharedChoices(const catalogue &cat);
 
 // Says in the message area, once for each, which groups the game reads in a broken state
 // and that a pick repairs them.

@@ -17,33 +17,7 @@
 #include "outside_changes.h"
 #include "report.h"
 
-// ---- swapping catalogues -------------------------------------------------------------
-
-// The two lists of a catalogue, held outside the global records.
-struct catalogue {
-    choice_record cats;
-    group groups;
-};
-
-static catalogue take_catalogue() {
-    catalogue taken{CATS, GROUPS};
-    CATS = choice_record();
-    GROUPS = group();
-    return taken;
-}
-
-static void put_catalogue(const catalogue &lists) {
-    CATS = lists.cats;
-    GROUPS = lists.groups;
-}
-
-// Releases a catalogue held outside; the global one stays.
-static void free_catalogue(const catalogue &lists) {
-    catalogue kept = take_catalogue();
-    put_catalogue(lists);
-    ClearCatalogue();
-    put_catalogue(kept);
-}
+// ---- comparing catalogues ------------------------------------------------------------
 
 static bool same_text(const char *a, const char *b) {
     return a == b || (a && b && strcmp(a, b) == 0);
@@ -64,125 +38,124 @@ static bool same_panel(const catalogue &shown, const catalogue &read) {
     return !C && !D;
 }
 
-// Takes each group's setting from the catalogue just read; the groups match one to one.
-static void take_settings(const catalogue &read) {
+// Takes each group's set line and current choice from the catalogue just read; the groups
+// match one to one.
+static void take_choices(catalogue &shown, const catalogue &read) {
     const group *H = &read.groups;
-    for (group *G = &GROUPS; G && H; G = G->next, H = H->next) {
-        if (same_text(G->setting, H->setting)) continue;
-        if (H->setting) {
-            or_fatal(StoreSetting(G, H->setting));
-        } else {
-            free(G->setting);
-            G->setting = nullptr;
-        }
+    for (group *G = &shown.groups; G && H; G = G->next, H = H->next) {
+        if (!same_text(G->setting, H->setting)) or_fatal(StoreText(G->setting, H->setting));
+        if (!same_text(G->current, H->current)) or_fatal(StoreText(G->current, H->current));
     }
 }
 
 // ---- following the file --------------------------------------------------------------
 
-static guint PENDING = 0;
-static gboolean on_settled(gpointer);
+// What the watch works with: the window's values and what it calls on a change, and the
+// read that waits for a burst of changes to settle. Made once, and kept for as long as the
+// window is open.
+struct game_watch {
+    game_setup &setup;
+    panel_calls panel;
+    guint pending = 0;
+};
+
+static gboolean on_settled(gpointer watch);
 
 // Changes come in bursts (a rename, or an editor's writes): the header is read once the
 // burst has settled for a moment, which still shows the change well within a second.
 static const guint SETTLE_MS = 100;
 static const int RATE_LIMIT_MS = 200;
 
-static void follow_later() {
-    if (PENDING) g_source_remove(PENDING);
-    PENDING = g_timeout_add(SETTLE_MS, on_settled, nullptr);
+static void follow_later(game_watch &watch) {
+    if (watch.pending) g_source_remove(watch.pending);
+    watch.pending = g_timeout_add(SETTLE_MS, on_settled, &watch);
 }
 
 enum class reading { done, unreadable, unsettled };
 
-// Reads the header of the file at `path` into the catalogue, and the current choices, as
-// a pick reads them: not while
-// another program has it open for writing, and again later if it changed during the read,
-// so that a file in the middle of a save is never shown.
-static reading read_settled(const std::string &path, std::vector<broken_group> &broken) {
+// Reads the header of the file at `path` into `read`, and the current choices, as a pick
+// reads them: not while another program has it open for writing, and again later if it
+// changed during the read, so that a file in the middle of a save is never shown.
+static reading read_settled(const program_settings &settings, const std::string &path,
+                            catalogue &read, std::vector<broken_group> &broken) {
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     struct stat st;
     if (!fd || fstat(fd.fd, &st) != 0) return reading::unreadable;
     writers now = settle_writers(fd.fd, stamp_of(st));
     if (now == writers::busy || fstat(fd.fd, &st) != 0) return reading::unsettled;
     file_stamp before = stamp_of(st);
-    if (!or_fatal(ReloadConfigFrom(fd.fd))) return reading::unreadable;
-    broken = or_fatal(ReadCurrentChoicesFrom(fd.fd));
+    if (!or_fatal(ReloadConfigFrom(read, fd.fd))) return reading::unreadable;
+    broken = or_fatal(ReadCurrentChoicesFrom(settings, read, fd.fd));
     bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
                  same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
                  !(now == writers::held_off && writer_arrived(fd.fd));
     return still ? reading::done : reading::unsettled;
 }
 
-// The window's panel, which follows the file.
-static panel_calls PANEL;
-
 // Reads the header and the current choices again. With the same groups and choices only the shown
 // choices follow it, so that the window's own writes change nothing on screen; otherwise the panel
 // is built anew, after its drop-downs, which point into the old catalogue, are gone.
-static void follow_file() {
-    catalogue shown = take_catalogue();
+static void follow_file(game_watch &watch) {
+    game_setup &setup = watch.setup;
+    catalogue read;
     std::vector<broken_group> broken;
-    reading result = read_settled(GameFilePath(), broken);
+    reading result = read_settled(setup.settings, GameFilePath(setup), read, broken);
     if (result != reading::done) {
-        ClearCatalogue();
-        put_catalogue(shown);
-        if (result == reading::unsettled) return follow_later();
-        report(_("Unable to read from %s\n"), CONFIG.config_file);
+        if (result == reading::unsettled) return follow_later(watch);
+        report(_("Unable to read from %s\n"), setup.settings.config_file);
         return;
     }
-    catalogue read = take_catalogue();
-    put_catalogue(shown);
-    if (same_panel(shown, read)) {
-        take_settings(read);
-        free_catalogue(read);
-        PANEL.show_settings();
+    if (same_panel(setup.choices, read)) {
+        take_choices(setup.choices, read);
+        watch.panel.show_settings();
     } else {
-        PANEL.clear_panel();
-        ClearCatalogue();
-        put_catalogue(read);
-        PANEL.fill_panel();
+        watch.panel.clear_panel();
+        setup.choices = std::move(read);
+        watch.panel.fill_panel(setup);
     }
     WarnAboutBrokenGroups(broken);
 }
 
-static gboolean on_settled(gpointer) {
-    PENDING = 0;
+static gboolean on_settled(gpointer watch) {
+    auto &state = *static_cast<game_watch *>(watch);
+    state.pending = 0;
     // A message that ends the program is on screen, maybe in the middle of a pick: the
     // records must stay as they are until the process ends.
-    if (!EndingWithMessage()) follow_file();
+    if (!EndingWithMessage()) follow_file(state);
     return G_SOURCE_REMOVE;
 }
 
-static void on_file_event(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent event, gpointer) {
+static void on_file_event(GFileMonitor *, GFile *, GFile *, GFileMonitorEvent event,
+                          gpointer watch) {
     if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
         event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT)
         return;
-    follow_later();
+    follow_later(*static_cast<game_watch *>(watch));
 }
 
 // Without a watch the window still works; it only misses changes made elsewhere.
-static void watch(const char *path) {
+static void watch_path(const char *path, game_watch &watch) {
     GFile *file = g_file_new_for_path(path);
     // Kept for as long as the window is open.
     GFileMonitor *monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
     g_object_unref(file);
     if (!monitor) return;
     g_file_monitor_set_rate_limit(monitor, RATE_LIMIT_MS);
-    g_signal_connect(monitor, "changed", G_CALLBACK(on_file_event), nullptr);
+    g_signal_connect(monitor, "changed", G_CALLBACK(on_file_event), &watch);
 }
 
-void WatchGameFile(const panel_calls &panel) {
-    PANEL = panel;
+void WatchGameFile(game_setup &setup, const panel_calls &panel) {
+    // Kept, as the monitors are, for as long as the window is open.
+    game_watch *watch = new game_watch{setup, panel};
     // A pick puts a new file in place of the old one, so the watch is on the name that
     // picks write back to, not on the file that happens to bear it.
-    std::string path = GameFilePath();
-    watch(path.c_str());
+    std::string path = GameFilePath(setup);
+    watch_path(path.c_str(), *watch);
     // A link is followed when the file is written, so the file it leads to changes too,
     // in a directory that a watch on the link's name does not see.
     struct stat link;
     if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
     char *target = realpath(path.c_str(), nullptr);
-    if (target) watch(target);
+    if (target) watch_path(target, *watch);
     free(target);
 }

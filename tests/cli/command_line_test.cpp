@@ -424,18 +424,14 @@ GeneratedGame Generate(std::mt19937 &random) {
 // The picks in process, as one change; the exit status the program should end with.
 int PickInProcess(const std::string &dir,
                   const std::vector<std::pair<std::string, std::string>> &sets) {
-    ClearMainConfig();
-    CONFIG.config_file = NewString((dir + "/quorvane.xml").c_str());
-    CONFIG.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
-    Unfailed(LoadConfig());
+    game_setup setup;
+    setup.settings.config_file = NewString((dir + "/quorvane.xml").c_str());
+    setup.settings.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
+    Unfailed(LoadConfig(setup));
     std::vector<pick_request> requests;
     for (const auto &[group, choice] : sets) requests.push_back({group, choice});
-    pick_result result = Unfailed(PickChoices(requests)).result;
-    int status = result == pick_result::write_failed || result == pick_result::refused ? 1 : 0;
-    ClearCatalogue();
-    ClearMainConfig();
-    origconfig = false;
-    return status;
+    pick_result result = Unfailed(PickChoices(setup, requests)).result;
+    return result == pick_result::write_failed || result == pick_result::refused ? 1 : 0;
 }
 
 // The group's choices and blocks are read from the file itself.
@@ -494,11 +490,11 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
 // The choices of each group that the game reads in the game file `path`: those all of whose
 // blocks are live, as "Group: a b", one group a line.
 std::string LiveChoices(const std::string &path) {
-    ClearMainConfig();
-    CONFIG.config_file = NewString(path.c_str());
-    Unfailed(LoadConfig());
+    game_setup setup;
+    setup.settings.config_file = NewString(path.c_str());
+    Unfailed(LoadConfig(setup));
     std::string text;
-    for (group *G = &GROUPS; G; G = G->next) {
+    for (group *G = &setup.choices.groups; G; G = G->next) {
         if (!G->name) continue;
         unique_fd fd(open(path.c_str(), O_RDONLY));
         std::optional<group_blocks> blocks = read_group_blocks(G->name, fd.fd);
@@ -509,9 +505,6 @@ std::string LiveChoices(const std::string &path) {
                 text += " " + std::string(choice);
         text += "\n";
     }
-    ClearCatalogue();
-    ClearMainConfig();
-    origconfig = false;
     return text;
 }
 

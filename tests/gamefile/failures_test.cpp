@@ -36,15 +36,16 @@ std::vector<std::string> Entries(const std::string &directory) {
 
 class FailureTest : public ::testing::Test {
   protected:
+    game_setup setup;
     void SetUp() override {
-        CONFIG.config_file = NewString(game.c_str());
-        CONFIG.temp_file = NewString(temp.c_str());
+        setup.settings.config_file = NewString(game.c_str());
+        setup.settings.temp_file = NewString(temp.c_str());
     }
     void TearDown() override {
-        ClearCatalogue();
-        ClearMainConfig();
-        origconfig = false;
-        origpath[0] = '\0';
+        ClearCatalogue(setup.choices);
+        ClearMainConfig(setup.settings);
+        setup.game_file_installed = false;
+        setup.places.installation.clear();
     }
     const std::string BEFORE = "#groups G\n#cat G A B\n#set G A\n<!-- #A -->\na\n<!-- #end -->\n"
                                "<!-- #B\nb\n#end -->\n";
@@ -65,16 +66,16 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
         std::string message;
     };
     const std::vector<FailureCase> cases = {
-        {"the header of a missing game file", false, [] { return LoadConfig(); }, unreadable},
+        {"the header of a missing game file", false, [&] { return LoadConfig(setup); }, unreadable},
         {"the current choices of a missing game file", false,
-         [] { return failure_of(ReadCurrentChoices()); }, unreadable},
-        {"the check of a missing game file", false, [] { return failure_of(CheckGameFile()); },
-         unreadable},
-        {"a pick in a missing game file", false, [] { return failure_of(PickChoice("G", "B")); },
-         unreadable},
-        {"a pick without a temporary file", true, [] { return failure_of(PickChoice("G", "B")); },
-         unwritable},
-        {"a pass without a temporary file", true, [&] { return EnableSetting(name, group); },
+         [&] { return failure_of(ReadCurrentChoices(setup)); }, unreadable},
+        {"the check of a missing game file", false,
+         [&] { return failure_of(CheckGameFile(setup)); }, unreadable},
+        {"a pick in a missing game file", false,
+         [&] { return failure_of(PickChoice(setup, "G", "B")); }, unreadable},
+        {"a pick without a temporary file", true,
+         [&] { return failure_of(PickChoice(setup, "G", "B")); }, unwritable},
+        {"a pass without a temporary file", true, [&] { return EnableSetting(setup, name, group); },
          unwritable},
     };
     for (const FailureCase &c : cases) {
@@ -96,7 +97,7 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
             left.push_back("game.conf");
         }
         EXPECT_EQ(Entries(dir.path()), left);
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
     }
 }
 
@@ -104,7 +105,7 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
 // come after the messages of the lines read before them, and before any of those after.
 TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
     TempDir work, installed;
-    snprintf(origpath, sizeof origpath, "%s", installed.path().c_str());
+    setup.places.installation = installed.path().c_str();
     ScopedChdir here(work.path());
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -129,11 +130,11 @@ TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
     };
     for (const SettingsCase &c : cases) {
         SCOPED_TRACE(c.what);
-        ClearMainConfig();
+        ClearMainConfig(setup.settings);
         unlink("setup.config");
         if (c.settings) write_file(work / "setup.config", *c.settings);
         testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig();
+        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message, c.message);

@@ -18,22 +18,22 @@ struct ChoiceRow {
     const char *info;
 };
 
-std::vector<GroupRow> groups() {
+std::vector<GroupRow> groups(catalogue &cat) {
     std::vector<GroupRow> rows;
-    for (group *record = &GROUPS; record->name; record = record->next)
+    for (group *record = &cat.groups; record->name; record = record->next)
         rows.push_back({record->name, record->setting});
     return rows;
 }
 
-std::vector<ChoiceRow> choices() {
+std::vector<ChoiceRow> choices(catalogue &cat) {
     std::vector<ChoiceRow> rows;
-    for (choice_record *record = &CATS; record->name; record = record->next)
+    for (choice_record *record = &cat.cats; record->name; record = record->next)
         rows.push_back({record->group, record->name, record->info});
     return rows;
 }
 
-void expect_groups(const std::vector<GroupRow> &expected) {
-    std::vector<GroupRow> actual = groups();
+void expect_groups(catalogue &cat, const std::vector<GroupRow> &expected) {
+    std::vector<GroupRow> actual = groups(cat);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i].name, expected[i].name) << "group " << i;
@@ -44,8 +44,8 @@ void expect_groups(const std::vector<GroupRow> &expected) {
     }
 }
 
-void expect_choices(const std::vector<ChoiceRow> &expected) {
-    std::vector<ChoiceRow> actual = choices();
+void expect_choices(catalogue &cat, const std::vector<ChoiceRow> &expected) {
+    std::vector<ChoiceRow> actual = choices(cat);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i].group, expected[i].group) << "choice " << i;
@@ -59,54 +59,54 @@ void expect_choices(const std::vector<ChoiceRow> &expected) {
 
 TEST_F(CatalogueTest, MixedHeaderYieldsTheDeclaredCatalogue) {
     Load(read_file(FIXTURES "/header_mixed.conf"));
-    expect_groups({{"Video", "high"},
-                   {"Sound", "on"},
-                   {"-->", nullptr},
-                   {"Input", "keys extra words"},
-                   {"Late", nullptr}});
-    expect_choices({{"Video", "low", "Low detail, fast"},
-                    {"Video", "high", " Two spaces\tand a tab"},
-                    {"Sound", "", nullptr},
-                    {"Sound", "on", nullptr},
-                    {"Sound", "off", nullptr},
-                    {"Input", "keys", nullptr},
-                    {"Input", "pad", ""},
-                    {"Input", "-->", nullptr},
-                    {"Orphan", "lone", nullptr}});
-    EXPECT_FALSE(origconfig);
+    expect_groups(setup.choices, {{"Video", "high"},
+                                  {"Sound", "on"},
+                                  {"-->", nullptr},
+                                  {"Input", "keys extra words"},
+                                  {"Late", nullptr}});
+    expect_choices(setup.choices, {{"Video", "low", "Low detail, fast"},
+                                   {"Video", "high", " Two spaces\tand a tab"},
+                                   {"Sound", "", nullptr},
+                                   {"Sound", "on", nullptr},
+                                   {"Sound", "off", nullptr},
+                                   {"Input", "keys", nullptr},
+                                   {"Input", "pad", ""},
+                                   {"Input", "-->", nullptr},
+                                   {"Orphan", "lone", nullptr}});
+    EXPECT_FALSE(setup.game_file_installed);
 }
 
 TEST_F(CatalogueTest, ChoicesOfOneLineShareOneGroupString) {
     Load("#cat g a b\n#cat g c\n");
-    EXPECT_EQ(CATS.group, CATS.next->group);
-    EXPECT_NE(CATS.next->group, CATS.next->next->group);
+    EXPECT_EQ(setup.choices.cats.group, setup.choices.cats.next->group);
+    EXPECT_NE(setup.choices.cats.next->group, setup.choices.cats.next->next->group);
 }
 
 TEST_F(CatalogueTest, LaterDirectivesOverrideEarlierOnes) {
     Load("#groups g\n#cat g a\n#set g a\n#set g b\n#desc a one\n#desc a two\n");
-    EXPECT_STREQ(GetSetting("g"), "b");
-    EXPECT_STREQ(GetInfo("a"), "two");
+    EXPECT_STREQ(GetSetting(setup.choices, "g"), "b");
+    EXPECT_STREQ(GetInfo(setup.choices, "a"), "two");
 }
 
 TEST_F(CatalogueTest, OneLineCommentsAddTheirCloserAsAWord) {
     Load("<!-- #groups g -->\n<!-- #cat g a -->\n<!-- #set g a -->\n<!-- #desc a Text -->\n"
          "<!-- #endheader -->\n#groups late\n");
-    expect_groups({{"g", "a -->"}, {"-->", nullptr}});
-    expect_choices({{"g", "a", "Text -->"}, {"g", "-->", nullptr}});
+    expect_groups(setup.choices, {{"g", "a -->"}, {"-->", nullptr}});
+    expect_choices(setup.choices, {{"g", "a", "Text -->"}, {"g", "-->", nullptr}});
 }
 
 TEST_F(CatalogueTest, HeaderInsideOneCommentReadsAsPlainDirectives) {
     Load("<!--\n#groups g\n#cat g a b\n#set g b\n#endheader\n-->\n");
-    expect_groups({{"g", "b"}});
-    expect_choices({{"g", "a", nullptr}, {"g", "b", nullptr}});
+    expect_groups(setup.choices, {{"g", "b"}});
+    expect_choices(setup.choices, {{"g", "a", nullptr}, {"g", "b", nullptr}});
 }
 
 TEST_F(CatalogueTest, EmptyHeadersLeaveTheListsEmpty) {
     for (const char *header : {"", "#endheader\n#groups g\n", "<a>\n text\n", "<\n<!-\n"}) {
         Load(header);
-        EXPECT_EQ(GROUPS.name, nullptr) << header;
-        EXPECT_EQ(CATS.name, nullptr) << header;
-        ClearCatalogue();
+        EXPECT_EQ(setup.choices.groups.name, nullptr) << header;
+        EXPECT_EQ(setup.choices.cats.name, nullptr) << header;
+        ClearCatalogue(setup.choices);
     }
 }
 
@@ -114,20 +114,20 @@ TEST_F(CatalogueTest, LongDescriptionIsCutAndItsRestReadAsALine) {
     const std::string head = "#desc a " + std::string(1015, 'd');
     ASSERT_EQ(head.size(), 1023u);
     Load("#groups g\n#cat g a\n" + head + "#groups extra\n");
-    EXPECT_EQ(std::string(GetInfo("a")), std::string(1015, 'd'));
-    expect_groups({{"g", nullptr}, {"extra", nullptr}});
+    EXPECT_EQ(std::string(GetInfo(setup.choices, "a")), std::string(1015, 'd'));
+    expect_groups(setup.choices, {{"g", nullptr}, {"extra", nullptr}});
 }
 
 TEST_F(CatalogueTest, FileOnlyInTheInstallationDirectoryIsReadFromThere) {
     TempDir installed;
-    strcpy(origpath, installed.path().c_str());
+    setup.places.installation = installed.path().c_str();
     write_file(installed / "only.conf", "#groups there\n");
-    CONFIG.config_file = NewString("only.conf");
+    setup.settings.config_file = NewString("only.conf");
     ScopedChdir here(dir.path());
-    Unfailed(LoadConfig());
-    origpath[0] = '\0';
-    expect_groups({{"there", nullptr}});
-    EXPECT_TRUE(origconfig);
+    Unfailed(LoadConfig(setup));
+    setup.places.installation.clear();
+    expect_groups(setup.choices, {{"there", nullptr}});
+    EXPECT_TRUE(setup.game_file_installed);
 }
 
 } // namespace

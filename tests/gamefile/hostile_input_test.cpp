@@ -17,16 +17,17 @@ using namespace std::string_literals;
 // A pass over the game's file through the temporary file, in a throwaway directory.
 class SwitchFileTest : public ::testing::Test {
   protected:
+    game_setup setup;
     std::string Pass(int setting, const std::string &file) {
         write_file(dir / "game.conf", file);
-        ClearMainConfig();
-        CONFIG.config_file = NewString((dir / "game.conf").c_str());
-        CONFIG.temp_file = NewString((dir / "game.temp").c_str());
+        ClearMainConfig(setup.settings);
+        setup.settings.config_file = NewString((dir / "game.conf").c_str());
+        setup.settings.temp_file = NewString((dir / "game.temp").c_str());
         char name[] = "A", group[] = "G";
-        Unfailed(Modconfig(setting, name, group));
+        Unfailed(Modconfig(setup, setting, name, group));
         return read_file(dir / "game.conf");
     }
-    void TearDown() override { ClearMainConfig(); }
+    void TearDown() override { ClearMainConfig(setup.settings); }
     TempDir dir;
 };
 
@@ -63,16 +64,18 @@ TEST_F(CatalogueTest, HeaderReaderStopsEachLineAtANulAndKeepsOtherBytes) {
          "#desc x\xff D\xe9j\xe0 vu\n"
          "#desc y \0cut\n"
          "\xef\xbb\xbf#groups bom\n"s);
-    ASSERT_NE(GetGroupStruct("a"), nullptr);
-    EXPECT_EQ(GetGroupStruct("a")->next->name, nullptr) << "only one group is declared";
-    EXPECT_STREQ(GetSetting("a"), "x\xff");
-    EXPECT_STREQ(GetInfo("x\xff"), "D\xe9j\xe0 vu");
-    EXPECT_STREQ(GetInfo("y"), "");
+    ASSERT_NE(GetGroupStruct(setup.choices, "a"), nullptr);
+    EXPECT_EQ(GetGroupStruct(setup.choices, "a")->next->name, nullptr)
+        << "only one group is declared";
+    EXPECT_STREQ(GetSetting(setup.choices, "a"), "x\xff");
+    EXPECT_STREQ(GetInfo(setup.choices, "x\xff"), "D\xe9j\xe0 vu");
+    EXPECT_STREQ(GetInfo(setup.choices, "y"), "");
 }
 
 class SettingsBytesTest : public ::testing::Test {
   protected:
-    void TearDown() override { ClearMainConfig(); }
+    game_setup setup;
+    void TearDown() override { ClearMainConfig(setup.settings); }
     TempDir dir;
 };
 
@@ -84,13 +87,13 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
                                      "columns 4\0 0\n"s);
     ScopedChdir here(dir.path());
     testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig();
+    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Unfailed(error);
-    EXPECT_STREQ(CONFIG.program_name, "Ga");
-    EXPECT_STREQ(CONFIG.config_file, "g\xff\xfe.conf");
-    EXPECT_STREQ(CONFIG.temp_file, "t\x01\x7f");
-    EXPECT_EQ(CONFIG.columns, 4);
+    EXPECT_STREQ(setup.settings.program_name, "Ga");
+    EXPECT_STREQ(setup.settings.config_file, "g\xff\xfe.conf");
+    EXPECT_STREQ(setup.settings.temp_file, "t\x01\x7f");
+    EXPECT_EQ(setup.settings.columns, 4);
 }
 
 } // namespace

@@ -21,50 +21,52 @@ TEST_F(CatalogueTest, LargeHeadersLoadAndSwitchAChoice) {
     for (int choices : {100, 1000, 10000}) {
         SCOPED_TRACE(choices);
         Load(large_game_file(choices));
-        CONFIG.temp_file = NewString((dir / "game.temp").c_str());
-        ASSERT_EQ(count(&CATS), choices);
-        ASSERT_EQ(count(&GROUPS), choices / 10);
+        setup.settings.temp_file = NewString((dir / "game.temp").c_str());
+        ASSERT_EQ(count(&setup.choices.cats), choices);
+        ASSERT_EQ(count(&setup.choices.groups), choices / 10);
         const int last_group = choices / 10 - 1;
         const std::string last = choice_name(choices - 1);
-        EXPECT_EQ(std::string(GetInfo(last.c_str())),
+        EXPECT_EQ(std::string(GetInfo(setup.choices, last.c_str())),
                   "Settings for " + last + ", described at some length");
 
         // The pick as the menu makes it: from the group's first choice to its second.
-        group *record = GetGroupStruct(group_name(last_group).c_str());
-        choice_record *current = GetCatStruct(GetSetting(record->name));
-        choice_record *picked = GetCatStruct(choice_name(last_group * 10 + 1).c_str());
-        ASSERT_EQ(current, GetCatStruct(choice_name(last_group * 10).c_str()));
-        Unfailed(StoreSetting(record, picked->name));
-        Unfailed(DisableSetting(current->name, record->name));
-        Unfailed(EnableSetting(picked->name, record->name));
+        group *record = GetGroupStruct(setup.choices, group_name(last_group).c_str());
+        choice_record *current =
+            GetCatStruct(setup.choices, GetSetting(setup.choices, record->name));
+        choice_record *picked =
+            GetCatStruct(setup.choices, choice_name(last_group * 10 + 1).c_str());
+        ASSERT_EQ(current, GetCatStruct(setup.choices, choice_name(last_group * 10).c_str()));
+        Unfailed(StoreText(record->setting, picked->name));
+        Unfailed(DisableSetting(setup, current->name, record->name));
+        Unfailed(EnableSetting(setup, picked->name, record->name));
         EXPECT_EQ(read_file(dir / "game.conf"), large_game_file(choices, last_group * 10 + 1));
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
     }
 }
 
 TEST_F(CatalogueTest, LookupsSeeRecordsAppendedAfterAnEarlierLookup) {
     Load("#groups g\n#cat g a\n");
-    ASSERT_EQ(GetCatStruct("b"), nullptr);
-    ASSERT_EQ(GetGroupStruct("h"), nullptr);
-    choice_record *a = GetCatStruct("a");
-    group *g = GetGroupStruct("g");
+    ASSERT_EQ(GetCatStruct(setup.choices, "b"), nullptr);
+    ASSERT_EQ(GetGroupStruct(setup.choices, "h"), nullptr);
+    choice_record *a = GetCatStruct(setup.choices, "a");
+    group *g = GetGroupStruct(setup.choices, "g");
     Load("#groups h g\n#cat h b a\n");
-    ASSERT_NE(GetCatStruct("b"), nullptr);
-    EXPECT_STREQ(GetCatStruct("b")->group, "h");
-    ASSERT_NE(GetGroupStruct("h"), nullptr);
-    EXPECT_EQ(GetCatStruct("a"), a) << "the first record of a name still wins";
-    EXPECT_EQ(GetGroupStruct("g"), g);
+    ASSERT_NE(GetCatStruct(setup.choices, "b"), nullptr);
+    EXPECT_STREQ(GetCatStruct(setup.choices, "b")->group, "h");
+    ASSERT_NE(GetGroupStruct(setup.choices, "h"), nullptr);
+    EXPECT_EQ(GetCatStruct(setup.choices, "a"), a) << "the first record of a name still wins";
+    EXPECT_EQ(GetGroupStruct(setup.choices, "g"), g);
 }
 
 TEST_F(CatalogueTest, RefilledListsAreLookedUpAfresh) {
     Load("#groups g\n#cat g a\n#desc a old\n");
-    ASSERT_STREQ(GetInfo("a"), "old");
-    ClearCatalogue();
-    EXPECT_EQ(GetCatStruct("a"), nullptr);
-    EXPECT_EQ(GetGroupStruct("g"), nullptr);
+    ASSERT_STREQ(GetInfo(setup.choices, "a"), "old");
+    ClearCatalogue(setup.choices);
+    EXPECT_EQ(GetCatStruct(setup.choices, "a"), nullptr);
+    EXPECT_EQ(GetGroupStruct(setup.choices, "g"), nullptr);
     Load("#groups h\n#cat h a\n#desc a new\n");
-    EXPECT_STREQ(GetInfo("a"), "new");
-    EXPECT_STREQ(GetCatStruct("a")->group, "h");
+    EXPECT_STREQ(GetInfo(setup.choices, "a"), "new");
+    EXPECT_STREQ(GetCatStruct(setup.choices, "a")->group, "h");
 }
 
 } // namespace

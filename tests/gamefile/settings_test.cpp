@@ -10,19 +10,20 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
   protected:
+    game_setup setup;
     // Loads `content` as the working directory's "setup.config"; returns standard error.
     std::string Load(const std::string &content) {
         write_file(work / "setup.config", content);
         ScopedChdir here(work.path());
         testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig();
+        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
         std::string messages = testing::internal::GetCapturedStderr();
         Unfailed(error);
         return messages;
     }
     void TearDown() override {
-        ClearMainConfig();
-        origpath[0] = '\0';
+        ClearMainConfig(setup.settings);
+        setup.places.installation.clear();
     }
     TempDir work;
 };
@@ -98,10 +99,10 @@ TEST_F(SettingsTest, ReportsEachFaultyLineAndKeepsReading) {
     };
     for (const SettingsCase &c : cases) {
         EXPECT_EQ(Load(c.content), c.messages) << c.what;
-        EXPECT_STREQ(CONFIG.program_name, c.program_name.c_str()) << c.what;
-        EXPECT_STREQ(CONFIG.temp_file, c.temp_file.c_str()) << c.what;
-        EXPECT_EQ(CONFIG.columns, c.columns) << c.what;
-        ClearMainConfig();
+        EXPECT_STREQ(setup.settings.program_name, c.program_name.c_str()) << c.what;
+        EXPECT_STREQ(setup.settings.temp_file, c.temp_file.c_str()) << c.what;
+        EXPECT_EQ(setup.settings.columns, c.columns) << c.what;
+        ClearMainConfig(setup.settings);
     }
 }
 
@@ -111,32 +112,32 @@ TEST_F(SettingsTest, LongLineArrivesInPiecesOfAtMost1023Bytes) {
     std::string messages =
         Load(head + "temp_file t.tmp\n" + "config_file g" + std::string(1010, 'B') + "#x\n");
     EXPECT_EQ(messages, DEFAULT_COLUMNS);
-    EXPECT_EQ(CONFIG.program_name, std::string(1010, 'A'));
-    EXPECT_STREQ(CONFIG.temp_file, "t.tmp");
+    EXPECT_EQ(setup.settings.program_name, std::string(1010, 'A'));
+    EXPECT_STREQ(setup.settings.temp_file, "t.tmp");
     // The "#x" piece after the first 1023 bytes is a comment of its own.
-    EXPECT_EQ(CONFIG.config_file, "g" + std::string(1010, 'B'));
+    EXPECT_EQ(setup.settings.config_file, "g" + std::string(1010, 'B'));
 }
 
 TEST_F(SettingsTest, WorkingDirectoryFileHidesTheInstalledOne) {
     TempDir installed;
-    strcpy(origpath, installed.path().c_str());
+    setup.places.installation = installed.path().c_str();
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     Load("config_file here\n");
-    EXPECT_STREQ(CONFIG.config_file, "here");
-    EXPECT_EQ(CONFIG.columns, 3);
+    EXPECT_STREQ(setup.settings.config_file, "here");
+    EXPECT_EQ(setup.settings.columns, 3);
 }
 
 TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     TempDir installed;
-    strcpy(origpath, installed.path().c_str());
+    setup.places.installation = installed.path().c_str();
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     ScopedChdir here(work.path());
     testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig();
+    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
     testing::internal::GetCapturedStderr();
     Unfailed(error);
-    EXPECT_STREQ(CONFIG.config_file, "installed");
-    EXPECT_EQ(CONFIG.columns, 1);
+    EXPECT_STREQ(setup.settings.config_file, "installed");
+    EXPECT_EQ(setup.settings.columns, 1);
 }
 
 } // namespace

@@ -24,13 +24,14 @@ const int LIVE = 2;
 
 class SwitcherTest : public ::testing::Test {
   public:
+    game_setup setup;
     void SetUp() override {
-        CONFIG.config_file = NewString(target.c_str());
-        CONFIG.temp_file = NewString(temp.c_str());
+        setup.settings.config_file = NewString(target.c_str());
+        setup.settings.temp_file = NewString(temp.c_str());
     }
     void TearDown() override {
-        ClearMainConfig();
-        origconfig = false;
+        ClearMainConfig(setup.settings);
+        setup.game_file_installed = false;
     }
     // One pass over `text`; returns the target's new text, which the temporary file
     // must hold as well.
@@ -40,7 +41,7 @@ class SwitcherTest : public ::testing::Test {
         return Pass(setting, name, group);
     }
     std::string Pass(int setting, const char *name, const char *group) {
-        Unfailed(Modconfig(setting, const_cast<char *>(name), const_cast<char *>(group)));
+        Unfailed(Modconfig(setup, setting, const_cast<char *>(name), const_cast<char *>(group)));
         std::string result = read_file(target);
         EXPECT_EQ(read_file(temp), result);
         return result;
@@ -187,15 +188,15 @@ TEST_F(SwitcherTest, PickingAnotherChoiceAndBackRestoresTheFile) {
 
 TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     TempDir install;
-    snprintf(origpath, sizeof origpath, "%s", install.path().c_str());
-    ClearMainConfig();
-    CONFIG.config_file = NewString("game.conf");
-    CONFIG.temp_file = NewString("config.temp");
+    setup.places.installation = install.path().c_str();
+    ClearMainConfig(setup.settings);
+    setup.settings.config_file = NewString("game.conf");
+    setup.settings.temp_file = NewString("config.temp");
     write_file(install / "game.conf", "#A\nx\n#end\n");
-    origconfig = true;
+    setup.game_file_installed = true;
     {
         ScopedChdir here(dir.path());
-        Unfailed(DisableSetting(const_cast<char *>("A"), const_cast<char *>("G")));
+        Unfailed(DisableSetting(setup, const_cast<char *>("A"), const_cast<char *>("G")));
     }
     EXPECT_EQ(read_file(install / "game.conf"), "<!-- #A\nx\n#end -->\n");
     EXPECT_EQ(read_file(temp), "<!-- #A\nx\n#end -->\n");
@@ -269,14 +270,14 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
     for (const PickCase &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.before);
-        Unfailed(LoadConfig());
+        Unfailed(LoadConfig(setup));
         // Memory says otherwise: the pick must not believe it.
-        Unfailed(SetGroup("G", "A"));
-        pick_outcome outcome = Unfailed(PickChoice("G", c.choice));
+        Unfailed(SetGroup(setup.choices, "G", "A"));
+        pick_outcome outcome = Unfailed(PickChoice(setup, "G", c.choice));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
     }
 }
 
@@ -286,14 +287,14 @@ TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
     const std::string a_live = "<!-- #A -->\na\n<!-- #end -->\n";
     const std::string b_off = "<!-- #B\nb\n#end -->\n";
     write_file(target, "#groups G\n");
-    Unfailed(LoadConfig());
+    Unfailed(LoadConfig(setup));
     write_file(target, "#groups G\n#cat G A B\n#set G A\n" + a_live + b_off);
-    pick_outcome outcome = Unfailed(PickChoice("G", "B"));
+    pick_outcome outcome = Unfailed(PickChoice(setup, "G", "B"));
     EXPECT_EQ(outcome.result, pick_result::switched);
     EXPECT_EQ(outcome.setting, "B");
     EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
                                  "<!-- #B -->\nb\n<!-- #end -->\n");
-    ClearCatalogue();
+    ClearCatalogue(setup.choices);
 }
 
 // Picks of many groups at once, whose passes each line meets only where they can change
@@ -332,20 +333,20 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.text);
-        Unfailed(LoadConfig());
+        Unfailed(LoadConfig(setup));
         for (const pick_request &pick : c.picks)
-            ASSERT_EQ(Unfailed(PickChoice(pick.group.c_str(), pick.choice.c_str())).result,
+            ASSERT_EQ(Unfailed(PickChoice(setup, pick.group.c_str(), pick.choice.c_str())).result,
                       pick_result::switched);
         const std::string in_turn = read_file(target);
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
 
         write_file(target, c.text);
-        Unfailed(LoadConfig());
-        picks_outcome outcome = Unfailed(PickChoices(c.picks));
+        Unfailed(LoadConfig(setup));
+        picks_outcome outcome = Unfailed(PickChoices(setup, c.picks));
         EXPECT_EQ(outcome.result, pick_result::switched);
         EXPECT_EQ(read_file(target), in_turn);
         EXPECT_EQ(read_file(temp), in_turn);
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
     }
 }
 

@@ -156,14 +156,15 @@ bool Names(const Block &block, const std::string &choice) {
 
 class XmlAgreementTest : public ::testing::Test {
   protected:
+    game_setup setup;
     void SetUp() override {
-        CONFIG.config_file = NewString(path.c_str());
-        CONFIG.temp_file = NewString((dir / "game.xml.temp").c_str());
+        setup.settings.config_file = NewString(path.c_str());
+        setup.settings.temp_file = NewString((dir / "game.xml.temp").c_str());
     }
     void TearDown() override {
-        ClearCatalogue();
-        ClearMainConfig();
-        origconfig = false;
+        ClearCatalogue(setup.choices);
+        ClearMainConfig(setup.settings);
+        setup.game_file_installed = false;
     }
     TempDir dir;
     std::string path = dir / "game.xml";
@@ -213,27 +214,28 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
                 << "block on line " << block.line;
             ++(block.live ? live : commented);
         }
-        Unfailed(LoadConfig());
+        Unfailed(LoadConfig(setup));
         unique_fd fd(open(path.c_str(), O_RDONLY));
-        Unfailed(ReadCurrentChoicesFrom(fd.fd));
+        Unfailed(ReadCurrentChoicesFrom(setup.settings, setup.choices, fd.fd));
         for (const Group &group : file.groups) {
-            const char *shown = GetSetting(group.name.c_str());
+            const char *shown = GetCurrent(setup.choices, group.name.c_str());
             std::optional<std::string> program;
             if (shown) program = shown;
             EXPECT_EQ(program, ParsersChoice(group, blocks, *read,
-                                             Unfailed(read_setting(group.name.c_str()))))
+                                             Unfailed(read_setting(setup, group.name.c_str()))))
                 << group.name;
         }
-        ClearCatalogue();
+        ClearCatalogue(setup.choices);
 
         for (int p = 0; p < 2; ++p) {
             const Group &group = file.groups[random() % file.groups.size()];
             const std::string &choice = group.choices[random() % group.choices.size()];
             SCOPED_TRACE(group.name + "=" + choice);
             std::string before = read_file(path);
-            Unfailed(LoadConfig());
-            pick_result result = Unfailed(PickChoice(group.name.c_str(), choice.c_str())).result;
-            ClearCatalogue();
+            Unfailed(LoadConfig(setup));
+            pick_result result =
+                Unfailed(PickChoice(setup, group.name.c_str(), choice.c_str())).result;
+            ClearCatalogue(setup.choices);
             std::string after = read_file(path);
             if (result == pick_result::refused) {
                 EXPECT_EQ(after, before);
@@ -245,15 +247,15 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             ASSERT_TRUE(now) << "the pick made the file unreadable:\n" << after;
             std::vector<Block> blocks_after = ProgramBlocks(path);
             // The program shows the choice that the parser's reading makes current.
-            Unfailed(LoadConfig());
+            Unfailed(LoadConfig(setup));
             unique_fd again(open(path.c_str(), O_RDONLY));
-            Unfailed(ReadCurrentChoicesFrom(again.fd));
-            const char *shown = GetSetting(group.name.c_str());
+            Unfailed(ReadCurrentChoicesFrom(setup.settings, setup.choices, again.fd));
+            const char *shown = GetCurrent(setup.choices, group.name.c_str());
             std::optional<std::string> program;
             if (shown) program = shown;
             EXPECT_EQ(program, ParsersChoice(group, blocks_after, *now,
-                                             Unfailed(read_setting(group.name.c_str()))));
-            ClearCatalogue();
+                                             Unfailed(read_setting(setup, group.name.c_str()))));
+            ClearCatalogue(setup.choices);
             for (const Block &block : blocks_after) {
                 bool mine = false;
                 for (const std::string &other : group.choices) mine |= Names(block, other);

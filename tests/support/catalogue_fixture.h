@@ -1,5 +1,4 @@
-// A fixture that loads a header text into the catalogue through the real reader and
-// empties every global record again afterwards.
+// A fixture that loads a header text into its own catalogue through the real reader.
 #ifndef SETUP_CATALOGUE_FIXTURE_H
 #define SETUP_CATALOGUE_FIXTURE_H
 
@@ -16,16 +15,12 @@ class CatalogueTest : public ::testing::Test {
   protected:
     void Load(const std::string &header) {
         write_file(dir / "game.conf", header);
-        ClearMainConfig();
-        CONFIG.config_file = NewString((dir / "game.conf").c_str());
-        Unfailed(LoadConfig());
-    }
-    void TearDown() override {
-        ClearCatalogue();
-        ClearMainConfig();
-        origconfig = false;
+        ClearMainConfig(setup.settings);
+        setup.settings.config_file = NewString((dir / "game.conf").c_str());
+        Unfailed(LoadConfig(setup));
     }
     TempDir dir;
+    game_setup setup;
 };
 
 #endif

@@ -42,29 +42,28 @@ int main(int argc, char **argv) {
               stderr);
         return 2;
     }
-    snprintf(origpath, sizeof origpath, "%s", argv[2]);
-    CONFIG.config_file = NewString(argv[3]);
-    CONFIG.temp_file = NewString(argv[4]);
-    origconfig = strcmp(argv[5], "1") == 0;
+    game_setup setup;
+    setup.places.installation = argv[2];
+    setup.settings.config_file = NewString(argv[3]);
+    setup.settings.temp_file = NewString(argv[4]);
+    setup.game_file_installed = strcmp(argv[5], "1") == 0;
     std::string action = argv[6];
     char *name = argv[7];
     char *group = argv[8];
     int status = 0;
     // A failure ends the driver as it ends the program: its message, then status 255.
-    if (action == "disable") or_fatal(DisableSetting(name, group));
-    if (action == "enable") or_fatal(EnableSetting(name, group));
+    if (action == "disable") or_fatal(DisableSetting(setup, name, group));
+    if (action == "enable") or_fatal(EnableSetting(setup, name, group));
     while (action == "toggle") {
-        or_fatal(DisableSetting(name, group));
-        or_fatal(EnableSetting(name, group));
+        or_fatal(DisableSetting(setup, name, group));
+        or_fatal(EnableSetting(setup, name, group));
     }
-    if (action == "pick" || action == "picks") or_fatal(LoadConfig());
-    if (action == "pick" && !wrote(or_fatal(PickChoice(group, name)).result)) status = 1;
+    if (action == "pick" || action == "picks") or_fatal(LoadConfig(setup));
+    if (action == "pick" && !wrote(or_fatal(PickChoice(setup, group, name)).result)) status = 1;
     // The window's process has threads of the toolkit's beside the one that picks: a
     // signal may be handed to any of them.
     if (action == "picks") std::thread([] { pause(); }).detach();
     for (std::vector<std::string> names = split_at_commas(name); action == "picks";)
-        for (const std::string &choice : names) or_fatal(PickChoice(group, choice.c_str()));
-    ClearCatalogue();
-    ClearMainConfig();
+        for (const std::string &choice : names) or_fatal(PickChoice(setup, group, choice.c_str()));
     return status;
 }
