@@ -96,12 +96,14 @@ void PanelBuild(benchmark::State &state) {
     or_fatal(LoadConfig(setup));
     for (auto _ : state) {
         state.PauseTiming();
-        InitGraphics(nullptr, nullptr, setup);
+        // Kept, as its window is, which stays open.
+        main_window &shown = *new main_window(setup);
+        InitGraphics(shown, nullptr, nullptr);
         state.ResumeTiming();
-        FillMainWindow(setup);
+        FillMainWindow(shown);
         // The drop-downs point into the catalogue, which the next size replaces.
         state.PauseTiming();
-        ClearPanel();
+        ClearPanel(shown);
         state.ResumeTiming();
     }
     per_choice(state);

@@ -21,8 +21,9 @@ void Start(game_setup &setup, int *argc, char ***argv) {
     // error that ends the program before then gets a dialog where a display opens.
     ShowStartupFailuresInDialog();
     or_fatal(LoadMainConfig(setup.settings, setup.places));
-    InitGraphics(argc, argv, setup);
+    main_window shown(setup);
+    InitGraphics(shown, argc, argv);
     or_fatal(LoadConfig(setup));
-    WarnAboutBrokenGroups(or_fatal(ReadCurrentChoices(setup)));
-    ShowMain(setup);
+    WarnAboutBrokenGroups(shown.messages, or_fatal(ReadCurrentChoices(setup)));
+    ShowMain(shown);
 }

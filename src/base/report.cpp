@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-static message_sink SINK = nullptr;
+// Where messages go besides standard error: a window, or the dialog of a start that fails
+// before the window exists. Every layer reports, so the receiver is the one piece of the
+// reporting that is kept here rather than handed down.
+struct message_receiver {
+    message_sink sink = nullptr;
+    void *data = nullptr;
+};
+static message_receiver SINK;
 
-void set_message_sink(message_sink sink) { SINK = sink; }
+void set_message_sink(message_sink sink, void *data) { SINK = {sink, data}; }
 
 static std::string format_message(const char *format, va_list arguments) {
     va_list copy;
@@ -22,7 +29,7 @@ static std::string format_message(const char *format, va_list arguments) {
 static void deliver(const std::string &text, bool fatal, const std::string &advice = "") {
     fputs(text.c_str(), stderr);
     fflush(stderr);
-    if (SINK) SINK(text.c_str(), fatal, advice.c_str());
+    if (SINK.sink) SINK.sink(SINK.data, text.c_str(), fatal, advice.c_str());
 }
 
 std::string formatted(const char *format, ...) {

@@ -11,11 +11,13 @@
 
 // Receives each message after it went to standard error. For a fatal message the process
 // ends with status 255 when the receiver returns, so a window can keep it on screen first.
-// `advice` is a sentence on what the user can do about the message, or empty.
-using message_sink = void (*)(const char *text, bool fatal, const char *advice);
+// `data` is what was handed over with the receiver; `advice` is a sentence on what the user
+// can do about the message, or empty.
+using message_sink = void (*)(void *data, const char *text, bool fatal, const char *advice);
 
-// Sends later messages to `sink` as well; null sends them to standard error alone.
-void set_message_sink(message_sink sink);
+// Sends later messages to `sink`, with `data`, as well; null sends them to standard error
+// alone.
+void set_message_sink(message_sink sink, void *data = nullptr);
 
 // The printf-style text of `format`, which may number its arguments ("%1$s") so that a
 // translation can put them in another order.

@@ -17,16 +17,6 @@
 #include "screen_gtk.h"
 #include "watch_gtk.h"
 
-static GtkWidget *window;
-static GtkWidget *main_vbox;
-// The first child of main_vbox: the notice and, below it, the message area.
-static GtkWidget *top_box;
-// Between them and the buttons: the rows of drop-downs, in a scrolling area.
-static GtkWidget *rows_pane;
-// Labels that wrap on a screen too narrow for their lines: the notice, and the buttons'.
-static GtkWidget *notice;
-static std::vector<GtkWidget *> button_labels;
-
 // The window's first size, unless its contents ask for more (and the screen has room).
 static const int DEFAULT_WIDTH = 600, DEFAULT_HEIGHT = 400;
 
@@ -44,15 +34,13 @@ static void pack(GtkWidget *box, GtkWidget *child) {
     gtk_box_pack_start(GTK_BOX(box), child, TRUE, TRUE, 0);
 }
 
-// The keys that the labels of the panel have taken so far, the buttons' first.
-static taken_keys KEYS;
-
 // A label whose text gives an access key, where the text has a free one, to the widget
 // that it names.
-static GtkWidget *new_label_with_key(const char *text) {
+static GtkWidget *new_label_with_key(main_window &shown_window, const char *text) {
     GtkWidget *label = gtk_label_new(nullptr);
     as_utf8(text, [&](const gchar *shown) {
-        gtk_label_set_text_with_mnemonic(GTK_LABEL(label), WithAccessKey(shown, KEYS).c_str());
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(label),
+                                         WithAccessKey(shown, shown_window.keys).c_str());
     });
     return label;
 }
@@ -61,9 +49,12 @@ static GtkWidget *new_label_with_key(const char *text) {
 
 // Every pick is written when it is made, so closing loses nothing. Closing while a message
 // that ends the program is on screen ends it as dismissing the message would.
-[[noreturn]] static void close_window() { exit(EndingWithMessage() ? 255 : 0); }
-static void on_destroy(GtkWidget *, gpointer) { close_window(); }
-static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer) { close_window(); }
+// The callbacks' `shown` is the main_window.
+[[noreturn]] static void close_window(gpointer shown) {
+    exit(EndingWithMessage(static_cast<main_window *>(shown)->messages) ? 255 : 0);
+}
+static void on_destroy(GtkWidget *, gpointer shown) { close_window(shown); }
+static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer shown) { close_window(shown); }
 
 void TakeToolkitOptions(int *argc, char ***argv) {
     // The first argument is cut to the installation directory by now: from it the toolkit
@@ -98,10 +89,10 @@ static void wrap_within(GtkWidget *label, int width) {
     gtk_widget_set_size_request(label, MAX(width, 1), -1);
 }
 
-static void fit_when_messages_change();
+static void fit_when_messages_change(void *shown);
 
-void InitGraphics(int *argc, char ***argv, const game_setup &setup) {
-    const program_settings &settings = setup.settings;
+void InitGraphics(main_window &shown, int *argc, char ***argv) {
+    const program_settings &settings = shown.setup.settings;
     if (!gtk_init_check(argc, argv)) stop_without_display();
     gtk_window_set_default_icon_name(SETUP_APP_ID);
 
@@ -114,21 +105,21 @@ void InitGraphics(int *argc, char ***argv, const game_setup &setup) {
     const char *static_text = _("Quorvane requires the latest drivers for your video card.\n"
                                 "If you run into problems please upgrade your video drivers.");
 
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *window = shown.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     as_utf8(title.c_str(),
-            [](const gchar *shown) { gtk_window_set_title(GTK_WINDOW(window), shown); });
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+            [&](const gchar *text) { gtk_window_set_title(GTK_WINDOW(window), text); });
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &shown);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &shown);
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
 
-    main_vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    GtkWidget *main_vbox = shown.main_vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     gtk_container_set_border_width(GTK_CONTAINER(main_vbox), 1);
     gtk_container_add(GTK_CONTAINER(window), main_vbox);
 
-    top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    GtkWidget *top_box = shown.top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     pack(main_vbox, top_box);
     gtk_widget_show(top_box);
-    notice = gtk_label_new(static_text);
+    GtkWidget *notice = shown.notice = gtk_label_new(static_text);
     gtk_label_set_justify(GTK_LABEL(notice), GTK_JUSTIFY_CENTER);
     wrap_within(notice, RoomFor(window).width - AROUND_LABEL);
     pack(top_box, notice);
@@ -137,7 +128,8 @@ void InitGraphics(int *argc, char ***argv, const game_setup &setup) {
     SetDefaultSizeWithin(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
     gtk_widget_realize(window);
     gtk_widget_show(window);
-    ShowMessagesIn(window, top_box, fit_when_messages_change, setup.places);
+    ShowMessagesIn(shown.messages, window, top_box, fit_when_messages_change, &shown,
+                   shown.setup.places);
 }
 
 // ---- the choice panel ----------------------------------------------------------------
@@ -150,12 +142,12 @@ static GPtrArray *choices_of(GtkWidget *combo) {
     return static_cast<GPtrArray *>(g_object_get_data(G_OBJECT(combo), CHOICES_KEY));
 }
 
-// `setup` is the program's game_setup.
-static void on_pick(GtkComboBox *combo, gpointer setup) {
+// `shown` is the main_window.
+static void on_pick(GtkComboBox *combo, gpointer shown) {
     int index = gtk_combo_box_get_active(combo);
     if (index < 0) return;
     auto *choices = choices_of(GTK_WIDGET(combo));
-    ClickButton(*static_cast<game_setup *>(setup), GTK_WIDGET(combo),
+    ClickButton(*static_cast<main_window *>(shown), GTK_WIDGET(combo),
                 static_cast<choice_record *>(g_ptr_array_index(choices, index)));
 }
 
@@ -167,21 +159,17 @@ static gboolean on_scroll(GtkWidget *combo, GdkEvent *, gpointer) {
     return FALSE;
 }
 
-static void on_readme(GtkButton *, gpointer) { ExitThroughReadme(0); }
+static void on_readme(GtkButton *, gpointer shown) {
+    ExitThroughReadme(*static_cast<main_window *>(shown), 0);
+}
 static void on_exit_button(GtkButton *, gpointer) { ExitWithoutReadme(0); }
 
-// A group's drop-down, empty until the walk over the choices fills it.
-struct choice_menu {
-    group *G;
-    GtkWidget *combo;
-};
-
-static GtkWidget *new_choice_menu(game_setup &setup) {
+static GtkWidget *new_choice_menu(main_window &shown) {
     GtkWidget *combo = gtk_combo_box_text_new();
     g_object_set_data_full(G_OBJECT(combo), CHOICES_KEY, g_ptr_array_new(),
                            reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), &setup);
+    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), &shown);
     return combo;
 }
 
@@ -226,21 +214,18 @@ static void show_current_choice(const choice_menu &menu) {
                                       nullptr);
 }
 
-// The drop-downs of the panel as it stands, one per group cell.
-static std::vector<choice_menu> MENUS;
-
-void ShowSettings() {
-    for (const choice_menu &menu : MENUS) show_current_choice(menu);
+void ShowSettings(main_window &shown) {
+    for (const choice_menu &menu : shown.menus) show_current_choice(menu);
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
-static GtkWidget *new_group_cell(game_setup &setup, group *G, std::vector<choice_menu> &menus) {
+static GtkWidget *new_group_cell(main_window &shown, group *G) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    GtkWidget *label = new_label_with_key(G->name);
+    GtkWidget *label = new_label_with_key(shown, G->name);
     pack(cell, label);
     gtk_widget_show(label);
-    GtkWidget *combo = new_choice_menu(setup);
-    menus.push_back({G, combo});
+    GtkWidget *combo = new_choice_menu(shown);
+    shown.menus.push_back({G, combo});
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
     gtk_widget_show(combo);
     pack(cell, combo);
@@ -248,18 +233,18 @@ static GtkWidget *new_group_cell(game_setup &setup, group *G, std::vector<choice
     return cell;
 }
 
-static void add_to_main_vbox(GtkWidget *child) {
-    pack(main_vbox, child);
+static void add_to_main_vbox(main_window &shown, GtkWidget *child) {
+    pack(shown.main_vbox, child);
     gtk_widget_show(child);
 }
 
 // `text` gives its key through a "_" (see WithAccessKey).
-static void add_button(GtkWidget *box, const char *text, GCallback clicked) {
+static void add_button(main_window &shown, GtkWidget *box, const char *text, GCallback clicked) {
     GtkWidget *button = gtk_button_new_with_mnemonic(text);
     GtkWidget *label = gtk_bin_get_child(GTK_BIN(button));
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-    button_labels.push_back(label);
-    g_signal_connect(button, "clicked", clicked, nullptr);
+    shown.button_labels.push_back(label);
+    g_signal_connect(button, "clicked", clicked, &shown);
     gtk_widget_show(button);
     pack(box, button);
 }
@@ -297,12 +282,12 @@ static GtkWidget *new_rows_pane(GtkWidget *panel) {
 }
 
 // The first row stays in sight, whatever the message area holds.
-static void keep_first_row_in_sight(GtkWidget *panel) {
+static void keep_first_row_in_sight(main_window &shown, GtkWidget *panel) {
     GList *rows = gtk_container_get_children(GTK_CONTAINER(panel));
     int height = 0;
     if (rows) gtk_widget_get_preferred_height(GTK_WIDGET(rows->data), &height, nullptr);
     g_list_free(rows);
-    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(rows_pane), height);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(shown.rows_pane), height);
 }
 
 // Grows the window, from the size it has, to what its contents ask for, within the room
@@ -310,10 +295,11 @@ static void keep_first_row_in_sight(GtkWidget *panel) {
 // stays. The message
 // area first gets the room that the rest of the window leaves it at its smallest, so that
 // the window's smallest size fits the screen too: of the rows, only the first stays.
-static void fit_to_screen() {
+static void fit_to_screen(main_window &shown) {
+    GtkWidget *window = shown.window;
     GdkRectangle room = RoomFor(window);
-    wrap_within(notice, room.width - AROUND_LABEL);
-    for (GtkWidget *label : button_labels) wrap_within(label, room.width - AROUND_LABEL);
+    wrap_within(shown.notice, room.width - AROUND_LABEL);
+    for (GtkWidget *label : shown.button_labels) wrap_within(label, room.width - AROUND_LABEL);
     int width = 0, height = 0, least = 0, natural = 0, first_width = 0, first_height = 0;
     gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     // Until the window system has answered, the size may still be that of the first sketch.
@@ -324,25 +310,26 @@ static void fit_to_screen() {
     width = MIN(MAX(width, natural), room.width);
     gtk_widget_get_preferred_height_for_width(window, width, &least, nullptr);
     // The message area is as wide as the window less the border around the contents.
-    int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(main_vbox));
-    FitMessages(inner, room.height - (least - MessagesHeight(inner)));
+    int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(shown.main_vbox));
+    FitMessages(shown.messages, inner,
+                room.height - (least - MessagesHeight(shown.messages, inner)));
     gtk_widget_get_preferred_height_for_width(window, width, &least, &natural);
     height = MIN(MAX(height, natural), room.height);
     gtk_window_resize(GTK_WINDOW(window), width, height);
 }
 
-static guint PENDING_FIT = 0;
-
-static gboolean on_messages_settled(gpointer) {
-    PENDING_FIT = 0;
-    if (rows_pane) fit_to_screen();
+static gboolean on_messages_settled(gpointer window) {
+    main_window &shown = *static_cast<main_window *>(window);
+    shown.pending_fit = 0;
+    if (shown.rows_pane) fit_to_screen(shown);
     return G_SOURCE_REMOVE;
 }
 
 // A message changes the room that the rest of the window needs: the fit is made again
-// once the message area has its new text.
-static void fit_when_messages_change() {
-    if (!PENDING_FIT) PENDING_FIT = g_idle_add(on_messages_settled, nullptr);
+// once the message area has its new text. `window` is the main_window.
+static void fit_when_messages_change(void *window) {
+    main_window &shown = *static_cast<main_window *>(window);
+    if (!shown.pending_fit) shown.pending_fit = g_idle_add(on_messages_settled, &shown);
 }
 
 // The buttons' access keys, as their translation marks them, are kept for them; the
@@ -352,7 +339,8 @@ static void fit_when_messages_change() {
 static const char README_BUTTON[] = N_("Save Settings And View _Readme");
 static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
-static GtkWidget *new_rows(game_setup &setup) {
+static GtkWidget *new_rows(main_window &shown) {
+    game_setup &setup = shown.setup;
     GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     // Rows hold as many cells as the settings' columns; the counter never meets a value of zero or
     // below, which leaves every group in one row.
@@ -365,47 +353,53 @@ static GtkWidget *new_rows(game_setup &setup) {
             pack(panel, hbox);
             gtk_widget_show(hbox);
         }
-        pack(hbox, new_group_cell(setup, G, MENUS));
+        pack(hbox, new_group_cell(shown, G));
         if (column == setup.settings.columns) column = 0;
         ++column;
     }
     return panel;
 }
 
-void FillMainWindow(game_setup &setup) {
-    KEYS.clear();
-    TakeAccessKeyOf(_(README_BUTTON), KEYS);
-    TakeAccessKeyOf(_(EXIT_BUTTON), KEYS);
-    GtkWidget *panel = new_rows(setup);
-    fill_menus(setup.choices, MENUS);
-    ShowSettings();
-    rows_pane = new_rows_pane(panel);
-    add_to_main_vbox(rows_pane);
-    keep_first_row_in_sight(panel);
+void FillMainWindow(main_window &shown) {
+    shown.keys.clear();
+    TakeAccessKeyOf(_(README_BUTTON), shown.keys);
+    TakeAccessKeyOf(_(EXIT_BUTTON), shown.keys);
+    GtkWidget *panel = new_rows(shown);
+    fill_menus(shown.setup.choices, shown.menus);
+    ShowSettings(shown);
+    shown.rows_pane = new_rows_pane(panel);
+    add_to_main_vbox(shown, shown.rows_pane);
+    keep_first_row_in_sight(shown, panel);
 
     GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    add_button(buttons, _(README_BUTTON), G_CALLBACK(on_readme));
-    add_button(buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
-    add_to_main_vbox(buttons);
-    WarnAboutSharedChoices(setup.choices);
-    fit_to_screen();
+    add_button(shown, buttons, _(README_BUTTON), G_CALLBACK(on_readme));
+    add_button(shown, buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
+    add_to_main_vbox(shown, buttons);
+    WarnAboutSharedChoices(shown.messages, shown.setup.choices);
+    fit_to_screen(shown);
     // The first arrow key picks in the first group.
-    if (!MENUS.empty()) gtk_widget_grab_focus(MENUS.front().combo);
+    if (!shown.menus.empty()) gtk_widget_grab_focus(shown.menus.front().combo);
 }
 
-void ClearPanel() {
-    GList *children = gtk_container_get_children(GTK_CONTAINER(main_vbox));
+void ClearPanel(main_window &shown) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(shown.main_vbox));
     for (GList *child = children; child; child = child->next)
-        if (child->data != top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
+        if (child->data != shown.top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
-    MENUS.clear();
-    rows_pane = nullptr;
-    button_labels.clear();
+    shown.menus.clear();
+    shown.rows_pane = nullptr;
+    shown.button_labels.clear();
 }
 
-void ShowMain(game_setup &setup) {
-    FillMainWindow(setup);
-    WatchGameFile(setup, {ShowSettings, ClearPanel, FillMainWindow});
+// What the watch of the game file calls; `window` is the main_window.
+static void show_settings_of(void *window) { ShowSettings(*static_cast<main_window *>(window)); }
+static void clear_panel_of(void *window) { ClearPanel(*static_cast<main_window *>(window)); }
+static void fill_panel_of(void *window) { FillMainWindow(*static_cast<main_window *>(window)); }
+
+void ShowMain(main_window &shown) {
+    FillMainWindow(shown);
+    WatchGameFile(shown.setup, shown.messages,
+                  {show_settings_of, clear_panel_of, fill_panel_of, &shown});
     gtk_main();
 }
 
@@ -433,31 +427,32 @@ static std::string failed_pick_text(catalogue &cat, const group *G, pick_result 
     return text + _(" Make room on its disk or make it writable, then pick again.");
 }
 
-void ClickButton(game_setup &setup, GtkWidget *w, choice_record *CUR) {
+void ClickButton(main_window &shown, GtkWidget *w, choice_record *CUR) {
     (void)w;
+    game_setup &setup = shown.setup;
     group *G = GetGroupStruct(setup.choices, CUR->group);
     if (!G) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
     pick_outcome outcome = or_fatal(PickChoice(setup, CUR->group, CUR->name));
     or_fatal(StoreText(G->current, outcome.setting ? outcome.setting->c_str() : nullptr));
-    ShowSettings();
+    ShowSettings(shown);
     // A refused pick has said why already, and the error area keeps it.
     if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
-        ShowError(failed_pick_text(setup.choices, G, outcome.result));
+        ShowError(shown.messages, failed_pick_text(setup.choices, G, outcome.result));
     else if (outcome.result != pick_result::refused)
-        ClearErrors();
+        ClearErrors(shown.messages);
     // What the pick said of lines it could not switch still holds.
-    if (!outcome.notice.empty()) ShowError(outcome.notice);
+    if (!outcome.notice.empty()) ShowError(shown.messages, outcome.notice);
 }
 
 // The pager needs a terminal for its input and output; without one (a start from a desktop
 // menu or a file manager), or without a pager, the readme gets a window of its own.
-void ExitThroughReadme(int exitval) {
+void ExitThroughReadme(main_window &shown, int exitval) {
     (void)exitval;
     static const char README[] = "documentation/readme.txt";
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         execlp("less", "less", README, static_cast<char *>(nullptr));
-    gtk_widget_hide(window);
+    gtk_widget_hide(shown.window);
     ShowReadmeWindow(README);
 }
 

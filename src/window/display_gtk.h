@@ -4,36 +4,70 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
+#include "access_keys.h"
 #include "central.h"
+#include "messages_gtk.h"
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
 // vector, and names the program "setup" for the toolkit, before anything is read.
 void TakeToolkitOptions(int *argc, char ***argv);
 
+// A group's drop-down, empty until the walk over the choices fills it.
+struct choice_menu {
+    group *G;
+    GtkWidget *combo;
+};
+
+// The window and what it keeps track of. It works from `setup`, and its toolkit callbacks
+// reach it through their data: it must stay where it is for as long as the window is open.
+struct main_window {
+    game_setup &setup;
+    GtkWidget *window = nullptr;
+    GtkWidget *main_vbox = nullptr;
+    // The first child of main_vbox: the notice and, below it, the message area.
+    GtkWidget *top_box = nullptr;
+    // Between them and the buttons: the rows of drop-downs, in a scrolling area.
+    GtkWidget *rows_pane = nullptr;
+    // Labels that wrap on a screen too narrow for their lines: the notice, and the buttons'.
+    GtkWidget *notice = nullptr;
+    std::vector<GtkWidget *> button_labels;
+    // The keys that the labels of the panel have taken so far, the buttons' first.
+    taken_keys keys;
+    // The drop-downs of the panel as it stands, one per group cell.
+    std::vector<choice_menu> menus;
+    guint pending_fit = 0; // the fit that waits for the message area's new text
+    message_area messages;
+
+    explicit main_window(game_setup &values) : setup(values) {}
+    main_window(const main_window &) = delete;
+    main_window &operator=(const main_window &) = delete;
+};
+
 // Opens the display, or ends the program with status 1 and a pointer to the command line,
 // and shows the titled window with the driver notice.
-void InitGraphics(int *argc, char ***argv, const game_setup &setup);
+void InitGraphics(main_window &shown, int *argc, char ***argv);
 
 // Adds the groups' drop-downs in rows, and the exit buttons below them, to the window.
-// The window works from `setup` for as long as it is open.
-void FillMainWindow(game_setup &setup);
+void FillMainWindow(main_window &shown);
 
 // Fills the window, then runs the main loop for good.
-void ShowMain(game_setup &setup);
+void ShowMain(main_window &shown);
 
 // Sets every drop-down to its group's current choice, without rewriting the file.
-void ShowSettings();
+void ShowSettings(main_window &shown);
 
 // Removes the groups' rows and the exit buttons, before the catalogue they show goes.
-void ClearPanel();
+void ClearPanel(main_window &shown);
 
 // Switches the picked choice's group to it and rewrites the game's file at once; then the
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
-void ClickButton(game_setup &setup, GtkWidget *w, choice_record *CUR);
+void ClickButton(main_window &shown, GtkWidget *w, choice_record *CUR);
 
 // The readme button: from a terminal, replaces the process with the pager on the readme;
 // otherwise the main window closes and the readme opens in a window of its own.
-void ExitThroughReadme(int exitval);
+void ExitThroughReadme(main_window &shown, int exitval);
 
 // The exit button: every pick is already written, so it only ends the process.
 void ExitWithoutReadme(int exitval);

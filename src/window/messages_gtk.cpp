@@ -11,28 +11,6 @@
 #include "central.h"
 #include "report.h"
 
-static GtkWidget *WINDOW;
-static GtkWidget *AREA; // the message area: a box of bars, empty when all is well
-// The message area scrolls in a pane of its own when the screen has no room for all of it;
-// the pane is hidden while the area is empty. Both are made with the first message, in
-// the box that the window keeps for them: most starts have none to show.
-static GtkWidget *PANE;
-static GtkWidget *PANE_BOX;
-static bool ENDING = false;
-// Called once a message has come or gone, when the window may need another size.
-static void (*CHANGED)();
-// Where files are looked for, for the dialog of a message that ends the program.
-static const directories *PLACES;
-
-// One closable bar of the message area, and the label that holds its text.
-struct message_bar {
-    GtkWidget *bar = nullptr;
-    GtkWidget *label = nullptr;
-};
-
-static message_bar ERRORS;
-static message_bar WARNING;
-
 // Messages carry file names as raw bytes, but the toolkit only displays UTF-8.
 static std::string shown_text(std::string_view text) {
     gchar *valid = g_utf8_make_valid(text.data(), text.size());
@@ -41,22 +19,22 @@ static std::string shown_text(std::string_view text) {
     return shown;
 }
 
-static void show_pane_when_it_has_bars() {
-    GList *bars = gtk_container_get_children(GTK_CONTAINER(AREA));
-    gtk_widget_set_visible(PANE, bars != nullptr);
+static void show_pane_when_it_has_bars(message_area &messages) {
+    GList *bars = gtk_container_get_children(GTK_CONTAINER(messages.area));
+    gtk_widget_set_visible(messages.pane, bars != nullptr);
     g_list_free(bars);
 }
 
-static void area_changed() {
-    show_pane_when_it_has_bars();
-    if (CHANGED) CHANGED();
+static void area_changed(message_area &messages) {
+    show_pane_when_it_has_bars(messages);
+    if (messages.changed) messages.changed(messages.changed_data);
 }
 
 // A screen reader announces a bar when it shows; a bar whose text grows is shown anew,
 // so that the new text is announced too.
-static void announce(GtkWidget *bar) {
+static void announce(const message_area &messages, GtkWidget *bar) {
     // Hiding the bar would take the focus from its close button, and the user's place.
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(WINDOW));
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(messages.window));
     bool focus_inside = focus && gtk_widget_is_ancestor(focus, bar);
     gtk_widget_hide(bar);
     gtk_widget_show(bar);
@@ -67,9 +45,12 @@ static void on_bar_response(GtkInfoBar *bar, gint, gpointer) {
     gtk_widget_destroy(GTK_WIDGET(bar));
 }
 
-static void on_bar_destroy(GtkWidget *, gpointer slot) {
-    *static_cast<message_bar *>(slot) = message_bar();
-    if (!gtk_widget_in_destruction(AREA)) area_changed();
+// `area` is the message_area that holds the bar.
+static void on_bar_destroy(GtkWidget *bar, gpointer area) {
+    message_area &messages = *static_cast<message_area *>(area);
+    for (message_bar *slot : {&messages.errors, &messages.warning})
+        if (slot->bar == bar) *slot = message_bar();
+    if (!gtk_widget_in_destruction(messages.area)) area_changed(messages);
 }
 
 // The close button that the toolkit puts in the bar shows only an icon; a screen reader
@@ -81,24 +62,24 @@ static void name_close_button(GtkWidget *widget, gpointer) {
         gtk_container_forall(GTK_CONTAINER(widget), name_close_button, nullptr);
 }
 
-static void make_pane() {
-    PANE = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(PANE), GTK_POLICY_NEVER,
+static void make_pane(message_area &messages) {
+    GtkWidget *pane = messages.pane = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(pane), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(PANE), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(pane), TRUE);
     // The close buttons take the focus, not the area around them.
-    gtk_widget_set_can_focus(PANE, FALSE);
-    AREA = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(PANE), AREA);
-    gtk_widget_show(AREA);
-    gtk_box_pack_start(GTK_BOX(PANE_BOX), PANE, FALSE, FALSE, 0);
+    gtk_widget_set_can_focus(pane, FALSE);
+    messages.area = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(pane), messages.area);
+    gtk_widget_show(messages.area);
+    gtk_box_pack_start(GTK_BOX(messages.pane_box), pane, FALSE, FALSE, 0);
 }
 
 // A bar that the user can close, of the given kind, in the message area. Errors come
 // first, as they are about what the user just did; the theme may paint both kinds alike,
 // so an icon tells them apart.
-static void open_bar(message_bar &slot, GtkMessageType type) {
-    if (!PANE) make_pane();
+static void open_bar(message_area &messages, message_bar &slot, GtkMessageType type) {
+    if (!messages.pane) make_pane(messages);
     GtkWidget *bar = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), type);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
@@ -114,9 +95,9 @@ static void open_bar(message_bar &slot, GtkMessageType type) {
     gtk_box_pack_start(GTK_BOX(content), icon, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(content), label, TRUE, TRUE, 0);
     g_signal_connect(bar, "response", G_CALLBACK(on_bar_response), nullptr);
-    g_signal_connect(bar, "destroy", G_CALLBACK(on_bar_destroy), &slot);
-    gtk_box_pack_start(GTK_BOX(AREA), bar, FALSE, FALSE, 0);
-    if (error) gtk_box_reorder_child(GTK_BOX(AREA), bar, 0);
+    g_signal_connect(bar, "destroy", G_CALLBACK(on_bar_destroy), &messages);
+    gtk_box_pack_start(GTK_BOX(messages.area), bar, FALSE, FALSE, 0);
+    if (error) gtk_box_reorder_child(GTK_BOX(messages.area), bar, 0);
     gtk_container_forall(GTK_CONTAINER(bar), name_close_button, nullptr);
     gtk_widget_show_all(bar);
     slot = {bar, label};
@@ -124,93 +105,100 @@ static void open_bar(message_bar &slot, GtkMessageType type) {
 
 // Puts `text` in the bar, opening it when it is closed; a bar that was open already is
 // announced again when its text changes.
-static void show_in_bar(message_bar &slot, GtkMessageType type, const std::string &text) {
+static void show_in_bar(message_area &messages, message_bar &slot, GtkMessageType type,
+                        const std::string &text) {
     bool opened = !slot.bar;
     if (opened)
-        open_bar(slot, type);
+        open_bar(messages, slot, type);
     else if (text == gtk_label_get_text(GTK_LABEL(slot.label)))
         return;
     gtk_label_set_text(GTK_LABEL(slot.label), text.c_str());
-    if (!opened) announce(slot.bar);
-    area_changed();
+    if (!opened) announce(messages, slot.bar);
+    area_changed(messages);
 }
 
 static void close_bar(message_bar &slot) {
     if (slot.bar) gtk_widget_destroy(slot.bar);
 }
 
-void ShowError(const std::string &text) {
-    std::string lines = ERRORS.label ? gtk_label_get_text(GTK_LABEL(ERRORS.label)) : "";
+void ShowError(message_area &messages, const std::string &text) {
+    message_bar &errors = messages.errors;
+    std::string lines = errors.label ? gtk_label_get_text(GTK_LABEL(errors.label)) : "";
     if (!lines.empty()) lines += "\n";
-    show_in_bar(ERRORS, GTK_MESSAGE_ERROR, lines + shown_text(text));
+    show_in_bar(messages, errors, GTK_MESSAGE_ERROR, lines + shown_text(text));
 }
 
-void ClearErrors() { close_bar(ERRORS); }
+void ClearErrors(message_area &messages) { close_bar(messages.errors); }
 
 // The working directory and the installation directory are where every file is looked
 // for, and a message names a file only as the settings give it.
-static std::string where_files_are() {
+static std::string where_files_are(const directories &places) {
     gchar *here = g_get_current_dir();
     std::string where =
         /* TRANSLATORS: %1$s is the working directory, %2$s the installation directory. */
         formatted(_("Files are looked for in %1$s, then in %2$s.\n"
                     "The configurator closes with this message."),
-                  shown_text(here).c_str(), shown_text(PLACES->installation).c_str());
+                  shown_text(here).c_str(), shown_text(places.installation).c_str());
     g_free(here);
     return where;
 }
 
-static void show_ending(const std::string &text, const std::string &advice) {
-    ENDING = true;
-    GtkWidget *dialog = gtk_message_dialog_new(
-        GTK_WINDOW(WINDOW), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                             advice.empty() ? where_files_are().c_str()
-                                                            : advice.c_str());
+static void show_ending(message_area &messages, const std::string &text,
+                        const std::string &advice) {
+    messages.ending = true;
+    GtkWidget *dialog =
+        gtk_message_dialog_new(GTK_WINDOW(messages.window),
+                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog), "%s",
+        advice.empty() ? where_files_are(*messages.places).c_str() : advice.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }
 
 // Standard error has the message already; the window gets it without its line end.
-static void on_message(const char *text, bool fatal, const char *advice) {
+// `area` is the window's message_area.
+static void on_message(void *area, const char *text, bool fatal, const char *advice) {
+    message_area &messages = *static_cast<message_area *>(area);
     std::string_view message = text;
     while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
     if (fatal)
-        show_ending(shown_text(message), shown_text(advice));
+        show_ending(messages, shown_text(message), shown_text(advice));
     else
-        ShowError(std::string(message));
+        ShowError(messages, std::string(message));
 }
 
-void ShowMessagesIn(GtkWidget *window, GtkWidget *area, void (*changed)(),
-                    const directories &places) {
-    WINDOW = window;
-    PLACES = &places;
-    CHANGED = changed;
-    PANE_BOX = area;
-    set_message_sink(on_message);
+void ShowMessagesIn(message_area &messages, GtkWidget *window, GtkWidget *area,
+                    void (*changed)(void *data), void *data, const directories &places) {
+    messages.window = window;
+    messages.places = &places;
+    messages.changed = changed;
+    messages.changed_data = data;
+    messages.pane_box = area;
+    set_message_sink(on_message, &messages);
 }
 
-int MessagesHeight(int width) {
-    if (!PANE || !gtk_widget_get_visible(PANE)) return 0;
+int MessagesHeight(const message_area &messages, int width) {
+    if (!messages.pane || !gtk_widget_get_visible(messages.pane)) return 0;
     int least = 0;
-    gtk_widget_get_preferred_height_for_width(PANE, width, &least, nullptr);
+    gtk_widget_get_preferred_height_for_width(messages.pane, width, &least, nullptr);
     return least;
 }
 
-void FitMessages(int width, int room) {
-    if (!PANE) return;
+void FitMessages(message_area &messages, int width, int room) {
+    if (!messages.pane) return;
     room = MAX(room, 0);
     int whole = 0, ignored = 0;
-    gtk_widget_get_preferred_height_for_width(AREA, width, &ignored, &whole);
-    GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(PANE);
+    gtk_widget_get_preferred_height_for_width(messages.area, width, &ignored, &whole);
+    GtkScrolledWindow *pane = GTK_SCROLLED_WINDOW(messages.pane);
     // The content heights may only be set in an order that keeps the least below the most.
     gtk_scrolled_window_set_min_content_height(pane, -1);
     gtk_scrolled_window_set_max_content_height(pane, room);
     gtk_scrolled_window_set_min_content_height(pane, MIN(whole, room));
 }
 
-bool EndingWithMessage() { return ENDING; }
+bool EndingWithMessage(const message_area &messages) { return messages.ending; }
 
 // ---- choice names shared by groups ---------------------------------------------------
 
@@ -294,7 +282,7 @@ static std::string shared_choices_text(const shared_choices &entry) {
 // A warning is kept readable, whatever the header: further shared names are only counted.
 static const size_t ENTRIES_LISTED = 5;
 
-void WarnAboutSharedChoices(const catalogue &cat) {
+void WarnAboutSharedChoices(message_area &messages, const catalogue &cat) {
     std::vector<shared_choices> shared = find_shared_choices(cat);
     std::string text;
     size_t unlisted = 0;
@@ -314,18 +302,15 @@ void WarnAboutSharedChoices(const catalogue &cat) {
                      "Other groups share %zu more choice names in the same way.", unlisted);
         text += "\n" + formatted(more_format, unlisted);
     }
-    if (text.empty()) return close_bar(WARNING);
-    show_in_bar(WARNING, GTK_MESSAGE_WARNING, shown_text(text));
+    if (text.empty()) return close_bar(messages.warning);
+    show_in_bar(messages, messages.warning, GTK_MESSAGE_WARNING, shown_text(text));
 }
 
 // ---- groups that the game reads in a broken state ------------------------------------
 
-void WarnAboutBrokenGroups(const std::vector<broken_group> &broken) {
-    // Said once: the file stays broken until a pick or an edit repairs it, and each change
-    // to it is read again.
-    static std::set<std::string> said;
+void WarnAboutBrokenGroups(message_area &messages, const std::vector<broken_group> &broken) {
     for (const broken_group &entry : broken) {
         std::string text = BrokenGroupText(entry);
-        if (said.insert(text).second) report("%s", text.c_str());
+        if (messages.said_broken.insert(text).second) report("%s", text.c_str());
     }
 }

@@ -23,21 +23,38 @@ static GdkRectangle read_room(GtkWidget *window) {
 
 // Each reading of the room asks the window system several questions and waits for the
 // answers, while the window's start asks for the room three times: the room is read once
-// per turn of the main loop, and forgotten before the next turn's work.
-static bool ROOM_KNOWN = false;
-static GdkRectangle ROOM;
+// per turn of the main loop, and forgotten before the next turn's work. It is kept with
+// the display, which every window of the program shares.
+struct room_reading {
+    bool known = false;
+    GdkRectangle room = {};
+};
 
-static gboolean forget_room(gpointer) {
-    ROOM_KNOWN = false;
+static const char ROOM_KEY[] = "setup-room";
+
+static void forget_reading(gpointer reading) { delete static_cast<room_reading *>(reading); }
+
+static room_reading &reading_of(GdkDisplay *display) {
+    auto *reading = static_cast<room_reading *>(g_object_get_data(G_OBJECT(display), ROOM_KEY));
+    if (reading) return *reading;
+    reading = new room_reading;
+    g_object_set_data_full(G_OBJECT(display), ROOM_KEY, reading, forget_reading);
+    return *reading;
+}
+
+static gboolean forget_room(gpointer display) {
+    reading_of(static_cast<GdkDisplay *>(display)).known = false;
     return G_SOURCE_REMOVE;
 }
 
 GdkRectangle RoomFor(GtkWidget *window) {
-    if (ROOM_KNOWN) return ROOM;
-    ROOM = read_room(window);
-    ROOM_KNOWN = true;
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, forget_room, nullptr, nullptr);
-    return ROOM;
+    GdkDisplay *display = gtk_widget_get_display(window);
+    room_reading &reading = reading_of(display);
+    if (reading.known) return reading.room;
+    reading.room = read_room(window);
+    reading.known = true;
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, forget_room, g_object_ref(display), g_object_unref);
+    return reading.room;
 }
 
 void SetDefaultSizeWithin(GtkWidget *window, int width, int height) {

@@ -33,7 +33,7 @@ static void show_dialog(const char *text, const char *advice) {
 
 // The display is opened only for the dialog: a start that goes well opens it with the
 // window, and the toolkit has taken its options (--display among them) already.
-static void on_startup_message(const char *text, bool fatal, const char *advice) {
+static void on_startup_message(void *, const char *text, bool fatal, const char *advice) {
     if (fatal && gtk_init_check(nullptr, nullptr)) show_dialog(text, advice);
 }
 

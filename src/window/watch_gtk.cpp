@@ -55,6 +55,7 @@ static void take_choices(catalogue &shown, const catalogue &read) {
 // window is open.
 struct game_watch {
     game_setup &setup;
+    message_area &messages;
     panel_calls panel;
     guint pending = 0;
 };
@@ -107,13 +108,13 @@ static void follow_file(game_watch &watch) {
     }
     if (same_panel(setup.choices, read)) {
         take_choices(setup.choices, read);
-        watch.panel.show_settings();
+        watch.panel.show_settings(watch.panel.window);
     } else {
-        watch.panel.clear_panel();
+        watch.panel.clear_panel(watch.panel.window);
         setup.choices = std::move(read);
-        watch.panel.fill_panel(setup);
+        watch.panel.fill_panel(watch.panel.window);
     }
-    WarnAboutBrokenGroups(broken);
+    WarnAboutBrokenGroups(watch.messages, broken);
 }
 
 static gboolean on_settled(gpointer watch) {
@@ -121,7 +122,7 @@ static gboolean on_settled(gpointer watch) {
     state.pending = 0;
     // A message that ends the program is on screen, maybe in the middle of a pick: the
     // records must stay as they are until the process ends.
-    if (!EndingWithMessage()) follow_file(state);
+    if (!EndingWithMessage(state.messages)) follow_file(state);
     return G_SOURCE_REMOVE;
 }
 
@@ -144,9 +145,9 @@ static void watch_path(const char *path, game_watch &watch) {
     g_signal_connect(monitor, "changed", G_CALLBACK(on_file_event), &watch);
 }
 
-void WatchGameFile(game_setup &setup, const panel_calls &panel) {
+void WatchGameFile(game_setup &setup, message_area &messages, const panel_calls &panel) {
     // Kept, as the monitors are, for as long as the window is open.
-    game_watch *watch = new game_watch{setup, panel};
+    game_watch *watch = new game_watch{setup, messages, panel};
     // A pick puts a new file in place of the old one, so the watch is on the name that
     // picks write back to, not on the file that happens to bear it.
     std::string path = GameFilePath(setup);
