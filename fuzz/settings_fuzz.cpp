@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("setup.config", file);
 
     game_setup setup;
-    require(!LoadMainConfig(setup.settings, setup.places), "settings with a config_file line load");
+    require(!LoadMainConfig(setup.settings, setup.places, setup.messages),
+            "settings with a config_file line load");
     require(setup.settings.program_name && setup.settings.config_file && setup.settings.temp_file,
             "every string setting is filled");
     require(is_trimmed_value(setup.settings.program_name) &&

@@ -100,7 +100,7 @@ void Baseline(const program_settings &settings) {
 // Passes that comment out and bring back choice A in turn, so that the file stays alike.
 void Pass(const game_setup &setup, int iteration) {
     static char name[] = "A", group[] = "Detail";
-    or_fatal(Modconfig(setup, iteration % 2 ? 2 : 1, name, group));
+    or_fatal(setup.messages, Modconfig(setup, iteration % 2 ? 2 : 1, name, group));
 }
 
 long ResidentKiB() {
@@ -163,15 +163,16 @@ void BM_Pick(benchmark::State &state) {
     game_setup setup;
     setup.settings.config_file = NewString(Target(size).c_str());
     setup.settings.temp_file = NewString(TempFile().c_str());
-    or_fatal(LoadConfig(setup));
+    or_fatal(setup.messages, LoadConfig(setup));
 
     static char a[] = "A", b[] = "B", group[] = "Detail";
     std::vector<double> pick_times, two_pass_times;
     for (auto _ : state) {
-        pick_times.push_back(Seconds([&] { or_fatal(PickChoice(setup, group, b)); }));
+        pick_times.push_back(
+            Seconds([&] { or_fatal(setup.messages, PickChoice(setup, group, b)); }));
         two_pass_times.push_back(Seconds([&] {
-            or_fatal(DisableSetting(setup, b, group));
-            or_fatal(EnableSetting(setup, a, group));
+            or_fatal(setup.messages, DisableSetting(setup, b, group));
+            or_fatal(setup.messages, EnableSetting(setup, a, group));
         }));
         state.SetIterationTime(pick_times.back());
     }

@@ -59,7 +59,7 @@ void HeaderRead(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     game_setup &setup = game.setup;
     for (auto _ : state) {
-        or_fatal(LoadConfig(setup));
+        or_fatal(setup.messages, LoadConfig(setup));
         state.PauseTiming();
         ClearCatalogue(setup.choices);
         state.ResumeTiming();
@@ -72,7 +72,7 @@ void HeaderRead(benchmark::State &state) {
 void PanelLookups(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     game_setup &setup = game.setup;
-    or_fatal(LoadConfig(setup));
+    or_fatal(setup.messages, LoadConfig(setup));
     for (auto _ : state) {
         for (choice_record *choice = &setup.choices.cats; choice->name; choice = choice->next)
             benchmark::DoNotOptimize(GetInfo(setup.choices, choice->name));
@@ -93,7 +93,7 @@ void PanelBuild(benchmark::State &state) {
     game_setup &setup = game.setup;
     setup.settings.program_name = NewString("Bench");
     setup.settings.columns = 10;
-    or_fatal(LoadConfig(setup));
+    or_fatal(setup.messages, LoadConfig(setup));
     for (auto _ : state) {
         state.PauseTiming();
         // Kept, as its window is, which stays open.
@@ -115,7 +115,7 @@ void Pick(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
     game_setup &setup = game.setup;
-    or_fatal(LoadConfig(setup));
+    or_fatal(setup.messages, LoadConfig(setup));
     const int last_group = (choices - 1) / 10;
     std::string in_group = group_name(last_group);
     std::string picks[] = {choice_name(last_group * 10 + 1), choice_name(last_group * 10)};
@@ -126,9 +126,9 @@ void Pick(benchmark::State &state) {
         choice_record *current =
             GetCatStruct(setup.choices, GetSetting(setup.choices, record->name));
         std::string old = current->name;
-        or_fatal(StoreText(record->setting, picked->name));
-        or_fatal(DisableSetting(setup, old.data(), record->name));
-        or_fatal(EnableSetting(setup, picked->name, record->name));
+        or_fatal(setup.messages, StoreText(record->setting, picked->name));
+        or_fatal(setup.messages, DisableSetting(setup, old.data(), record->name));
+        or_fatal(setup.messages, EnableSetting(setup, picked->name, record->name));
         turn = 1 - turn;
     }
     per_choice(state);
@@ -140,14 +140,14 @@ void EveryGroup(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
     game_setup &setup = game.setup;
-    or_fatal(LoadConfig(setup));
+    or_fatal(setup.messages, LoadConfig(setup));
     std::vector<pick_request> profiles[2];
     for (int group = 0; group * 10 < choices; ++group)
         for (int turn = 0; turn < 2; ++turn)
             profiles[turn].push_back({group_name(group), choice_name(group * 10 + 1 - turn)});
     int turn = 0;
     for (auto _ : state) {
-        or_fatal(PickChoices(setup, profiles[turn]));
+        or_fatal(setup.messages, PickChoices(setup, profiles[turn]));
         turn = 1 - turn;
     }
     per_choice(state);

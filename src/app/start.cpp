@@ -15,15 +15,15 @@ void Start(game_setup &setup, int *argc, char ***argv) {
     // Options of the program's own end the process here, without a window.
     RunCommandLine(setup, *argc, *argv);
     TakeToolkitOptions(argc, argv);
-    RefuseUnknownOptions(*argc, *argv);
+    RefuseUnknownOptions(setup.messages, *argc, *argv);
     // The settings come first so that their reports need no display; the window is up
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
-    ShowStartupFailuresInDialog();
-    or_fatal(LoadMainConfig(setup.settings, setup.places));
+    ShowStartupFailuresInDialog(setup.messages);
+    or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
     main_window shown(setup);
     InitGraphics(shown, argc, argv);
-    or_fatal(LoadConfig(setup));
-    WarnAboutBrokenGroups(shown.messages, or_fatal(ReadCurrentChoices(setup)));
+    or_fatal(setup.messages, LoadConfig(setup));
+    WarnAboutBrokenGroups(shown.messages, or_fatal(setup.messages, ReadCurrentChoices(setup)));
     ShowMain(shown);
 }

@@ -5,17 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-// Where messages go besides standard error: a window, or the dialog of a start that fails
-// before the window exists. Every layer reports, so the receiver is the one piece of the
-// reporting that is kept here rather than handed down.
-struct message_receiver {
-    message_sink sink = nullptr;
-    void *data = nullptr;
-};
-static message_receiver SINK;
-
-void set_message_sink(message_sink sink, void *data) { SINK = {sink, data}; }
-
 static std::string format_message(const char *format, va_list arguments) {
     va_list copy;
     va_copy(copy, arguments);
@@ -26,10 +15,11 @@ static std::string format_message(const char *format, va_list arguments) {
     return text;
 }
 
-static void deliver(const std::string &text, bool fatal, const std::string &advice = "") {
+static void deliver(const message_sink &sink, const std::string &text, bool fatal,
+                    const std::string &advice = "") {
     fputs(text.c_str(), stderr);
     fflush(stderr);
-    if (SINK.sink) SINK.sink(SINK.data, text.c_str(), fatal, advice.c_str());
+    if (sink.receive) sink.receive(sink.data, text.c_str(), fatal, advice.c_str());
 }
 
 std::string formatted(const char *format, ...) {
@@ -48,33 +38,24 @@ failure failed(const char *format, ...) {
     return failure{text};
 }
 
-void report(const char *format, ...) {
+void report(const message_sink &sink, const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::string text = format_message(format, arguments);
     va_end(arguments);
-    deliver(text, false);
+    deliver(sink, text, false);
 }
 
-void report_fatal(const char *format, ...) {
+void report_fatal(const message_sink &sink, const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::string text = format_message(format, arguments);
     va_end(arguments);
-    deliver(text, true);
+    deliver(sink, text, true);
     exit(-1);
 }
 
-void report_fatal_advised(const std::string &advice, const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = format_message(format, arguments);
-    va_end(arguments);
-    deliver(text, true, advice);
-    exit(-1);
-}
-
-void report_fatal(const failure &what) {
-    deliver(what.message, true, what.advice);
+void report_fatal(const message_sink &sink, const failure &what) {
+    deliver(sink, what.message, true, what.advice);
     exit(-1);
 }

@@ -240,9 +240,9 @@ static command_line read_command_line(int argc, char **argv) {
 // ---- answering them ------------------------------------------------------------------
 
 // A list cut short must not pass for a whole one.
-static int finish_output(int status) {
+static int finish_output(const message_sink &sink, int status) {
     if (fflush(stdout) == 0) return status;
-    report(_("Unable to write to standard output\n"));
+    report(sink, _("Unable to write to standard output\n"));
     return 1;
 }
 
@@ -277,9 +277,10 @@ static void print_current(catalogue &cat, const char *group) {
 
 // Whether the request names a group that the window shows; reports what it does not find.
 // `where` comes before the message: a profile's name and line.
-static bool group_offered(catalogue &cat, const char *group, const char *where = "") {
+static bool group_offered(const message_sink &sink, catalogue &cat, const char *group,
+                          const char *where = "") {
     if (GetGroupStruct(cat, group)) return true;
-    report("%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
+    report(sink, "%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
     return false;
 }
 
@@ -295,15 +296,15 @@ static choice_index index_choices(catalogue &cat) {
 }
 
 // Whether the group, which the window shows, offers the choice; reports it when not.
-static bool choice_offered(catalogue &cat, const choice_index &index, const char *group,
-                           const char *choice, const char *where = "") {
+static bool choice_offered(const message_sink &sink, catalogue &cat, const choice_index &index,
+                           const char *group, const char *choice, const char *where = "") {
     auto found = index.find(group);
     if (found != index.end() && found->second.count(choice)) return true;
     /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
        spaces. */
     std::string message = formatted(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"),
                                     choice, group, joined(ChoicesByGroup(cat)[group]).c_str());
-    report("%s%s", where, message.c_str());
+    report(sink, "%s%s", where, message.c_str());
     return false;
 }
 
@@ -311,14 +312,15 @@ static bool choice_offered(catalogue &cat, const choice_index &index, const char
 
 // Whether each pick from `first` on names a group that the window shows and a choice that
 // it offers; reports each that does not.
-static bool offered_from(catalogue &cat, const std::vector<wanted_pick> &picks, size_t first) {
+static bool offered_from(const message_sink &sink, catalogue &cat,
+                         const std::vector<wanted_pick> &picks, size_t first) {
     if (first == picks.size()) return true;
     choice_index index = index_choices(cat);
     bool all = true;
     for (size_t i = first; i < picks.size(); ++i) {
         const char *group = picks[i].pick.group.c_str(), *where = picks[i].where.c_str();
-        bool offered = group_offered(cat, group, where) &&
-                       choice_offered(cat, index, group, picks[i].pick.choice.c_str(), where);
+        bool offered = group_offered(sink, cat, group, where) &&
+                       choice_offered(sink, cat, index, group, picks[i].pick.choice.c_str(), where);
         all = all && offered;
     }
     return all;
@@ -333,12 +335,14 @@ static std::optional<int> wanted_picks(game_setup &setup, const std::vector<requ
     for (const request &R : requests) {
         size_t first = picks.size();
         bool read = true;
-        if (R.kind == request_kind::get && !group_offered(setup.choices, R.group.c_str())) return 2;
+        if (R.kind == request_kind::get &&
+            !group_offered(setup.messages, setup.choices, R.group.c_str()))
+            return 2;
         if (R.kind == request_kind::set) picks.push_back({{R.group, R.choice}, ""});
         if (R.kind == request_kind::import_profile)
-            read = read_profile(setup.places, R.group, picks);
+            read = read_profile(setup.messages, setup.places, R.group, picks);
         if (R.kind == request_kind::reset && !read_defaults(setup, picks)) return 1;
-        if (!offered_from(setup.choices, picks, first) || !read) return 2;
+        if (!offered_from(setup.messages, setup.choices, picks, first) || !read) return 2;
     }
     return std::nullopt;
 }
@@ -364,8 +368,8 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
                                        const change_plan &plan) {
     std::vector<pick_request> requests;
     for (const wanted_pick &W : wanted) requests.push_back(W.pick);
-    picks_outcome outcome =
-        or_fatal(PickChoices(setup, requests, {!plan.dry_run, plan.dry_run || plan.diff}));
+    picks_outcome outcome = or_fatal(
+        setup.messages, PickChoices(setup, requests, {!plan.dry_run, plan.dry_run || plan.diff}));
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
     if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
@@ -374,7 +378,7 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
         for (size_t i = 0; i < requests.size(); ++i) {
             group *G = GetGroupStruct(setup.choices, requests[i].group.c_str());
             const std::optional<std::string> &current = outcome.settings[i];
-            or_fatal(StoreText(G->current, current ? current->c_str() : nullptr));
+            or_fatal(setup.messages, StoreText(G->current, current ? current->c_str() : nullptr));
         }
     return outcome.result == pick_result::switched;
 }
@@ -392,46 +396,48 @@ static const int NOTHING_TO_CHANGE = 3;
 // carried out where the first of them stands, as one change.
 static int run_requests(game_setup &setup, const command_line &options) {
     const std::vector<request> &requests = options.requests;
-    or_fatal(LoadMainConfig(setup.settings, setup.places));
-    or_fatal(LoadConfig(setup));
+    or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
+    or_fatal(setup.messages, LoadConfig(setup));
     // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
     // this scan of the whole file.
     if (!std::all_of(requests.begin(), requests.end(), needs_no_settings))
-        or_fatal(ReadCurrentChoices(setup));
+        or_fatal(setup.messages, ReadCurrentChoices(setup));
     std::vector<wanted_pick> wanted;
     if (std::optional<int> status = wanted_picks(setup, requests, wanted)) return *status;
     int status = 0;
     bool changed = false, change_made = false;
     for (const request &R : requests) {
-        if (R.kind == request_kind::check && or_fatal(CheckGameFile(setup)) > 0) status = 1;
+        if (R.kind == request_kind::check && or_fatal(setup.messages, CheckGameFile(setup)) > 0)
+            status = 1;
         if (R.kind == request_kind::list) list_groups(setup.choices);
         if (R.kind == request_kind::get) print_current(setup.choices, R.group.c_str());
         if (R.kind == request_kind::export_profile) print(profile_text(setup.choices));
         if (!writes(R) || change_made) continue;
         change_made = true;
         std::optional<bool> made = make_change(setup, wanted, {options.dry_run, options.diff});
-        if (!made) return finish_output(1);
+        if (!made) return finish_output(setup.messages, 1);
         changed = *made;
     }
     if (status == 0 && options.unchanged_status && !changed) status = NOTHING_TO_CHANGE;
-    return finish_output(status);
+    return finish_output(setup.messages, status);
 }
 
 // The fault, then the usage line, then `pointer` when there is one.
-static void report_usage_fault(const std::string &fault, const char *pointer = "") {
-    report("%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
+static void report_usage_fault(const message_sink &sink, const std::string &fault,
+                               const char *pointer = "") {
+    report(sink, "%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
 }
 
 // The exit status when the arguments hold options of the program's own; none otherwise.
 static std::optional<int> run_options(game_setup &setup, int argc, char **argv) {
     command_line options = read_command_line(argc, argv);
     if (!options.fault.empty()) {
-        report_usage_fault(options.fault);
+        report_usage_fault(setup.messages, options.fault);
         return 2;
     }
     if (options.help || options.version) {
         print(options.help ? std::string(_(USAGE_LINE)) + _(HELP_BODY) : VERSION_TEXT);
-        return finish_output(0);
+        return finish_output(setup.messages, 0);
     }
     if (options.requests.empty()) return std::nullopt;
     return run_requests(setup, options);
@@ -443,7 +449,7 @@ void RunCommandLine(game_setup &setup, int argc, char **argv) {
     if (std::optional<int> status = run_options(setup, argc, argv)) exit(*status);
 }
 
-void RefuseUnknownOptions(int argc, char **argv) {
+void RefuseUnknownOptions(const message_sink &sink, int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *argument = argv[i];
         // What follows "--" is never an option, and "-" alone names standard input.
@@ -451,7 +457,7 @@ void RefuseUnknownOptions(int argc, char **argv) {
         if (argument[0] != '-' || argument[1] == '\0') continue;
         // Without a program option in the arguments nobody would say why the window opened
         // anyway, so the fault points to the options that exist.
-        report_usage_fault(unexpected(argument),
+        report_usage_fault(sink, unexpected(argument),
                            _("Run \"setup --help\" for what each option does.\n"));
         exit(2);
     }

@@ -4,6 +4,7 @@
 #define SETUP_COMMAND_LINE_H
 
 #include "central.h"
+#include "report.h"
 
 // Runs once the directories are settled and before the toolkit starts. Without any of the
 // program's own options it returns, and leaves the arguments untouched for the toolkit.
@@ -15,6 +16,6 @@ void RunCommandLine(game_setup &setup, int argc, char **argv);
 // Runs once the toolkit has taken its own options out of the arguments, before anything
 // is read: an option left there is known to neither, and ends the process with status 2,
 // the usage line and a pointer to --help. Other arguments are passed over, as ever.
-void RefuseUnknownOptions(int argc, char **argv);
+void RefuseUnknownOptions(const message_sink &sink, int argc, char **argv);
 
 #endif

@@ -35,14 +35,14 @@ static std::string profile_name(const std::string &path) {
 }
 
 // The path is taken from where the program was started, as the user typed it there.
-bool read_profile(const directories &places, const std::string &path,
+bool read_profile(const message_sink &sink, const directories &places, const std::string &path,
                   std::vector<wanted_pick> &picks) {
     std::string name = profile_name(path), text;
     unique_fd file(path == "-" ? dup(STDIN_FILENO)
                                : openat(places.start, path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!file || fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode) || !read_all(file.fd, text)) {
-        report(_("Unable to read the profile %s\n"), name.c_str());
+        report(sink, _("Unable to read the profile %s\n"), name.c_str());
         return false;
     }
     bool whole = true;
@@ -57,7 +57,7 @@ bool read_profile(const directories &places, const std::string &path,
         size_t equals = line.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 == line.size()) {
             /* TRANSLATORS: the profile's name, its line number and the line itself. */
-            report(_("%s:%ld: expected GROUP=CHOICE, not %.*s\n"), name.c_str(), number + 1,
+            report(sink, _("%s:%ld: expected GROUP=CHOICE, not %.*s\n"), name.c_str(), number + 1,
                    static_cast<int>(line.size()), line.data());
             whole = false;
             continue;
@@ -79,23 +79,25 @@ bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
     unique_fd file(open_regular_file(AT_FDCWD, path.c_str()));
     struct stat own, in_use;
     if (!file || fstat(file.fd, &own) != 0) {
-        report(_("There is nothing to reset to: the installation has no copy of the game's "
+        report(setup.messages,
+               _("There is nothing to reset to: the installation has no copy of the game's "
                  "file at %s\n"),
                path.c_str());
         return false;
     }
     if (stat(GameFilePath(setup).c_str(), &in_use) == 0 && same_file(own, in_use)) {
-        report(_("There is nothing to reset to: the game's file in use is the installation's "
+        report(setup.messages,
+               _("There is nothing to reset to: the game's file in use is the installation's "
                  "own copy, %s\n"),
                path.c_str());
         return false;
     }
     auto choices = read_all_choices(file.fd);
     std::unordered_map<std::string, std::string> settings =
-        or_fatal(read_settings(setup.settings, file.fd));
+        or_fatal(setup.messages, read_settings(setup.settings, file.fd));
     std::optional<block_states> states;
     if (choices && lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
-    if (!states) report_fatal(_("Unable to read from %s\n"), path.c_str());
+    if (!states) report_fatal(setup.messages, _("Unable to read from %s\n"), path.c_str());
     for (const group *G = &setup.choices.groups; G; G = G->next) {
         if (!G->name) continue;
         auto found = settings.find(G->name);

@@ -9,6 +9,7 @@
 
 #include "central.h"
 #include "pick.h"
+#include "report.h"
 
 // One pick of a run's change, with where it came from for its messages: empty for --set,
 // a profile's name and line, or the installation's copy of the game's file; each ends in
@@ -25,7 +26,7 @@ std::string profile_text(const catalogue &cat);
 // the program was started in), every line checked before any is taken. False, with each
 // malformed line reported with its number, when there is one, or when the profile cannot
 // be read.
-bool read_profile(const directories &places, const std::string &path,
+bool read_profile(const message_sink &sink, const directories &places, const std::string &path,
                   std::vector<wanted_pick> &picks);
 
 // Adds, for each group of the catalogue, the current choice that the installation's own

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "report.h"
 
 // What "setup.config" gives; the strings are the value's own.
 struct program_settings {
@@ -110,6 +111,8 @@ struct game_setup {
     catalogue choices;
     // True when the game's configuration file was found only in the installation directory.
     bool game_file_installed = false;
+    // Where messages go besides standard error, once the start has a dialog or a window.
+    message_sink messages;
 };
 
 // The fallback path of `name`: the installation directory, "/", name, joined as they stand.

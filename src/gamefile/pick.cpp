@@ -229,29 +229,33 @@ static old_judgement old_verdict(const program_settings &settings, int fd) {
     };
 }
 
-static void report_refusals(const std::vector<group_pick> &picks, const text_watch &last) {
+static void report_refusals(const message_sink &sink, const std::vector<group_pick> &picks,
+                            const text_watch &last) {
     for (const group_pick &pick : picks) {
-        if (last.broken && pick.needed)
+        if (last.broken && pick.needed) {
             /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
                a line of the game file and %4$s the XML parser's own (English) words for what
                would break there; "setup --check" is a command, not to be translated. */
-            report(_("Unable to switch %1$s to %2$s: line %3$ld of the game file would no "
-                     "longer be XML that the game can read (%4$s). Run setup --check to find "
-                     "the fault.\n"),
-                   pick.group, pick.choice, last.broken->line, last.broken->error.c_str());
-        else if (!last.broken && pick.after &&
-                 !consistent_with(*pick.after, std::string(pick.choice)))
+            const char *format = _("Unable to switch %1$s to %2$s: line %3$ld of the game file "
+                                   "would no longer be XML that the game can read (%4$s). Run "
+                                   "setup --check to find the fault.\n");
+            report(sink, format, pick.group, pick.choice, last.broken->line,
+                   last.broken->error.c_str());
+        } else if (!last.broken && pick.after &&
+                   !consistent_with(*pick.after, std::string(pick.choice))) {
             /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
                "setup --check" is a command, not to be translated. */
-            report(_("Unable to switch %1$s to %2$s: the game file's blocks would not leave it "
-                     "the one live choice of the group. Run setup --check to find the fault.\n"),
-                   pick.group, pick.choice);
+            const char *format = _("Unable to switch %1$s to %2$s: the game file's blocks would "
+                                   "not leave it the one live choice of the group. Run setup "
+                                   "--check to find the fault.\n");
+            report(sink, format, pick.group, pick.choice);
+        }
     }
 }
 
 // Says, for a pick that went through, the lines of the group that no pick switches;
 // returns what it said.
-static std::string tell_unseen_markers(const program_settings &settings, const char *group,
+static std::string tell_unseen_markers(const game_setup &setup, const char *group,
                                        const std::vector<long> &lines) {
     if (lines.empty()) return "";
     std::vector<std::string> numbers;
@@ -266,8 +270,9 @@ static std::string tell_unseen_markers(const program_settings &settings, const c
                  "stand before their #: no pick switches them, and the game goes on reading "
                  "the lines they would open or close.\n",
                  lines.size());
-    std::string notice = formatted(format, listed(numbers).c_str(), settings.config_file, group);
-    report("%s", notice.c_str());
+    std::string notice =
+        formatted(format, listed(numbers).c_str(), setup.settings.config_file, group);
+    report(setup.messages, "%s", notice.c_str());
     notice.pop_back(); // its line end
     return notice;
 }
@@ -309,8 +314,7 @@ static or_failure<picks_outcome> written_outcome(const game_setup &setup,
     if (!outcome.ok()) return outcome;
     for (const group_pick &pick : picks) {
         if (!pick.needed) continue;
-        std::string notice =
-            tell_unseen_markers(setup.settings, pick.group, pick.before.unseen_markers);
+        std::string notice = tell_unseen_markers(setup, pick.group, pick.before.unseen_markers);
         if (notice.empty()) continue;
         if (!outcome->notice.empty()) outcome->notice += '\n';
         outcome->notice += notice;
@@ -346,7 +350,7 @@ static or_failure<std::optional<picks_outcome>> change(const game_setup &setup,
     case rewrite_result::write_failed:
         return outcome_of(pick_result::write_failed, picks);
     case rewrite_result::refused:
-        report_refusals(picks, *last);
+        report_refusals(setup.messages, picks, *last);
         return outcome_of(pick_result::refused, picks);
     case rewrite_result::written:
         break;
@@ -412,7 +416,7 @@ static or_failure<picks_outcome> attempts(const game_setup &setup, std::vector<g
         if (!done.ok()) return done.error();
         if (*done) return std::move(**done);
         if (!another_attempt(attempt)) {
-            ReportKeptChanging(setup.settings);
+            ReportKeptChanging(setup);
             return kept_changing(setup, picks);
         }
     }

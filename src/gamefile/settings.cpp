@@ -38,13 +38,14 @@ static const string_key STRING_KEYS[] = {
      N_("Missing parameter for temp_file in config file\n")},
 };
 
-static std::optional<failure> store_string(program_settings &settings, const string_key &key,
-                                           const char *parm, found_flags &found) {
+static std::optional<failure> store_string(const message_sink &sink, program_settings &settings,
+                                           const string_key &key, const char *parm,
+                                           found_flags &found) {
     char *&field = settings.*key.field;
     if (field) {
-        report("%s", _(key.duplicate));
+        report(sink, "%s", _(key.duplicate));
     } else if (*parm == '\0') {
-        report("%s", _(key.missing));
+        report(sink, "%s", _(key.missing));
     } else {
         field = NewString(parm);
         if (!field) return no_memory_for_copy();
@@ -53,31 +54,34 @@ static std::optional<failure> store_string(program_settings &settings, const str
     return std::nullopt;
 }
 
-static void store_columns(program_settings &settings, const char *parm, found_flags &found) {
+static void store_columns(const message_sink &sink, program_settings &settings, const char *parm,
+                          found_flags &found) {
     if (settings.columns > 0) {
-        report(_("Duplicate columns in config file\n"));
+        report(sink, _("Duplicate columns in config file\n"));
     } else if (*parm == '\0') {
-        report(_("Missing parameter for columns in config file\n"));
+        report(sink, _("Missing parameter for columns in config file\n"));
     } else {
         settings.columns = atoi(parm);
         if (settings.columns != 0)
             found.got_column = true;
         else
-            report(_("Invalid parameter for column in config file\n"));
+            report(sink, _("Invalid parameter for column in config file\n"));
     }
 }
 
-static std::optional<failure> handle_setting(program_settings &settings, const char *key,
-                                             const char *parm, found_flags &found) {
+static std::optional<failure> handle_setting(const message_sink &sink, program_settings &settings,
+                                             const char *key, const char *parm,
+                                             found_flags &found) {
     for (const string_key &candidate : STRING_KEYS) {
-        if (strcmp(key, candidate.key) == 0) return store_string(settings, candidate, parm, found);
+        if (strcmp(key, candidate.key) == 0)
+            return store_string(sink, settings, candidate, parm, found);
     }
     if (strcmp(key, "columns") == 0) {
-        store_columns(settings, parm, found);
+        store_columns(sink, settings, parm, found);
         return std::nullopt;
     }
     /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
-    report(_("Unknown line in config file: %1$s %2$s\n"), key, parm);
+    report(sink, _("Unknown line in config file: %1$s %2$s\n"), key, parm);
     return std::nullopt;
 }
 
@@ -109,10 +113,10 @@ static std::string settings_path(const directories &places, bool fell_back) {
 }
 
 // Settings without a line of their own have a default; the game file has none.
-static std::optional<failure> apply_defaults(program_settings &settings, const found_flags &found,
-                                             const std::string &path) {
+static std::optional<failure> apply_defaults(const message_sink &sink, program_settings &settings,
+                                             const found_flags &found, const std::string &path) {
     if (!found.got_name) {
-        report(_("Unable to find name of program. Using default (Application)\n"));
+        report(sink, _("Unable to find name of program. Using default (Application)\n"));
         settings.program_name = NewString("Application");
         if (!settings.program_name) return no_memory_for_copy();
     }
@@ -132,18 +136,19 @@ static std::optional<failure> apply_defaults(program_settings &settings, const f
         return error;
     }
     if (!found.got_temp) {
-        report(_("Unable to find name of temporary file. Using default (config.temp)\n"));
+        report(sink, _("Unable to find name of temporary file. Using default (config.temp)\n"));
         settings.temp_file = NewString("config.temp");
         if (!settings.temp_file) return no_memory_for_copy();
     }
     if (!found.got_column) {
-        report(_("Unable to find number of columns. Using default (3)\n"));
+        report(sink, _("Unable to find number of columns. Using default (3)\n"));
         settings.columns = 3;
     }
     return std::nullopt;
 }
 
-std::optional<failure> LoadMainConfig(program_settings &settings, const directories &places) {
+std::optional<failure> LoadMainConfig(program_settings &settings, const directories &places,
+                                      const message_sink &sink) {
     bool fell_back = false;
     FilePtr fp(open_here_or_installed(places, "setup.config", &fell_back));
     if (!fp) {
@@ -161,11 +166,11 @@ std::optional<failure> LoadMainConfig(program_settings &settings, const director
         chomp(line);
         if (line[0] == '\0') continue;
         char *parm = next_parm(line);
-        if (std::optional<failure> error = handle_setting(settings, line, parm, found))
+        if (std::optional<failure> error = handle_setting(sink, settings, line, parm, found))
             return error;
     }
     fp.reset();
-    return apply_defaults(settings, found, settings_path(places, fell_back));
+    return apply_defaults(sink, settings, found, settings_path(places, fell_back));
 }
 
 void ClearMainConfig(program_settings &settings) {

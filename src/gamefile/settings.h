@@ -9,9 +9,9 @@
 
 // Fills `settings` from "setup.config", looked for in the working directory and then in
 // the installation directory; fails when there is none, when it names no game file, or
-// when the heap is exhausted.
-[[nodiscard]] std::optional<failure> LoadMainConfig(program_settings &settings,
-                                                    const directories &places);
+// when the heap is exhausted. What it says of the file's lines goes to `sink`.
+[[nodiscard]] std::optional<failure>
+LoadMainConfig(program_settings &settings, const directories &places, const message_sink &sink);
 
 // Releases the settings' strings and zeroes them, so that another settings file can be
 // loaded.

@@ -475,7 +475,8 @@ static or_failure<bool> accepted_by(text_check *check) {
 }
 
 // The rewrite from the moment its replacement is prepared.
-static or_failure<rewrite_result> write_and_replace(const program_settings &settings,
+static or_failure<rewrite_result> write_and_replace(const message_sink &sink,
+                                                    const program_settings &settings,
                                                     const file_turn &turn, game_source &source,
                                                     pass_chain &chain, text_check *check,
                                                     unique_fd &wp, replacement &next) {
@@ -500,7 +501,7 @@ static or_failure<rewrite_result> write_and_replace(const program_settings &sett
     case replace_result::changed:
         return rewrite_result::changed;
     case replace_result::cannot_write:
-        report(_("Unable to write  to %s\n"), settings.config_file);
+        report(sink, _("Unable to write  to %s\n"), settings.config_file);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
         return failed(_("Unable to read from %s\n"), settings.temp_file);
@@ -522,7 +523,7 @@ or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &tur
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
     or_failure<rewrite_result> result =
-        write_and_replace(setup.settings, turn, source, chain, check, *wp, next);
+        write_and_replace(setup.messages, setup.settings, turn, source, chain, check, *wp, next);
     // Whoever reports the failure may end the process: no new file is left beside the
     // target for the next pick to find.
     if (!result.ok()) abandon_replacement(next, turn);
@@ -556,14 +557,15 @@ std::optional<failure> Modconfig(const game_setup &setup, int setting, char *nam
         if (!done.ok()) return done.error();
         if (*done) return std::nullopt;
         if (!another_attempt(attempt)) {
-            ReportKeptChanging(setup.settings);
+            ReportKeptChanging(setup);
             return std::nullopt;
         }
     }
 }
 
-void ReportKeptChanging(const program_settings &settings) {
-    report(_("The file %s keeps changing; it was left as it is\n"), settings.config_file);
+void ReportKeptChanging(const game_setup &setup) {
+    report(setup.messages, _("The file %s keeps changing; it was left as it is\n"),
+           setup.settings.config_file);
 }
 
 std::optional<failure> EnableSetting(const game_setup &setup, char *name, char *group) {

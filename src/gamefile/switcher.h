@@ -44,7 +44,7 @@ void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
                                                    char *group);
 
 // Says that another program kept changing the game file until the attempts ran out.
-void ReportKeptChanging(const program_settings &settings);
+void ReportKeptChanging(const game_setup &setup);
 [[nodiscard]] std::optional<failure> DisableSetting(const game_setup &setup, char *name,
                                                     char *group);
 

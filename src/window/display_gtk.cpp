@@ -65,11 +65,11 @@ void TakeToolkitOptions(int *argc, char ***argv) {
 
 // The toolkit's own words when it cannot open the display, as it would end the program
 // itself; then where the program's display-free half is described.
-[[noreturn]] static void stop_without_display() {
+[[noreturn]] static void stop_without_display(const message_sink &sink) {
     const char *name = gdk_get_display_arg_name();
     if (!name) name = getenv("DISPLAY");
     g_log("Gtk", G_LOG_LEVEL_WARNING, "cannot open display: %s", name ? name : "");
-    report(_("Without a display, only the command line works: see \"setup --help\".\n"));
+    report(sink, _("Without a display, only the command line works: see \"setup --help\".\n"));
     exit(1);
 }
 
@@ -93,7 +93,7 @@ static void fit_when_messages_change(void *shown);
 
 void InitGraphics(main_window &shown, int *argc, char ***argv) {
     const program_settings &settings = shown.setup.settings;
-    if (!gtk_init_check(argc, argv)) stop_without_display();
+    if (!gtk_init_check(argc, argv)) stop_without_display(shown.setup.messages);
     gtk_window_set_default_icon_name(SETUP_APP_ID);
 
     std::string title = _("Quorvane Configurator");
@@ -129,7 +129,7 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
     gtk_widget_realize(window);
     gtk_widget_show(window);
     ShowMessagesIn(shown.messages, window, top_box, fit_when_messages_change, &shown,
-                   shown.setup.places);
+                   shown.setup.places, shown.setup.messages);
 }
 
 // ---- the choice panel ----------------------------------------------------------------
@@ -433,8 +433,9 @@ void ClickButton(main_window &shown, GtkWidget *w, choice_record *CUR) {
     group *G = GetGroupStruct(setup.choices, CUR->group);
     if (!G) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    pick_outcome outcome = or_fatal(PickChoice(setup, CUR->group, CUR->name));
-    or_fatal(StoreText(G->current, outcome.setting ? outcome.setting->c_str() : nullptr));
+    pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, CUR->group, CUR->name));
+    or_fatal(setup.messages,
+             StoreText(G->current, outcome.setting ? outcome.setting->c_str() : nullptr));
     ShowSettings(shown);
     // A refused pick has said why already, and the error area keeps it.
     if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
@@ -453,7 +454,7 @@ void ExitThroughReadme(main_window &shown, int exitval) {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         execlp("less", "less", README, static_cast<char *>(nullptr));
     gtk_widget_hide(shown.window);
-    ShowReadmeWindow(README);
+    ShowReadmeWindow(shown.setup.messages, README);
 }
 
 void ExitWithoutReadme(int exitval) {

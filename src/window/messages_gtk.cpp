@@ -170,13 +170,14 @@ static void on_message(void *area, const char *text, bool fatal, const char *adv
 }
 
 void ShowMessagesIn(message_area &messages, GtkWidget *window, GtkWidget *area,
-                    void (*changed)(void *data), void *data, const directories &places) {
+                    void (*changed)(void *data), void *data, const directories &places,
+                    message_sink &sink) {
     messages.window = window;
     messages.places = &places;
     messages.changed = changed;
     messages.changed_data = data;
     messages.pane_box = area;
-    set_message_sink(on_message, &messages);
+    sink = {on_message, &messages};
 }
 
 int MessagesHeight(const message_area &messages, int width) {
@@ -311,6 +312,7 @@ void WarnAboutSharedChoices(message_area &messages, const catalogue &cat) {
 void WarnAboutBrokenGroups(message_area &messages, const std::vector<broken_group> &broken) {
     for (const broken_group &entry : broken) {
         std::string text = BrokenGroupText(entry);
-        if (messages.said_broken.insert(text).second) report("%s", text.c_str());
+        if (messages.said_broken.insert(text).second)
+            report({on_message, &messages}, "%s", text.c_str());
     }
 }

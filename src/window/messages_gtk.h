@@ -9,6 +9,7 @@
 
 #include "central.h"
 #include "live_blocks.h"
+#include "report.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -44,9 +45,11 @@ struct message_area {
 // From now on every message also shows in `window`: in `messages`, at the end of `area`,
 // or, for a message that ends the program, in a dialog over the window. `changed` is
 // called with `data` whenever a message comes or goes. A message that ends the program
-// says where files are looked for, from `places`, which must outlive the window.
+// says where files are looked for, from `places`, which must outlive the window. `sink`
+// sends the messages reported through it there from now on.
 void ShowMessagesIn(message_area &messages, GtkWidget *window, GtkWidget *area,
-                    void (*changed)(void *data), void *data, const directories &places);
+                    void (*changed)(void *data), void *data, const directories &places,
+                    message_sink &sink);
 
 // The least height that the message area takes now, `width` wide; 0 while it is empty.
 int MessagesHeight(const message_area &messages, int width);

@@ -66,12 +66,12 @@ static GtkWidget *new_text_view(const std::string &text) {
     return view;
 }
 
-void ShowReadmeWindow(const char *path) {
+void ShowReadmeWindow(const message_sink &sink, const char *path) {
     std::string text, reason;
     if (!read_whole_file(path, text, reason)) {
         /* TRANSLATORS: %1$s is the readme's file name, %2$s why it could not be read. */
         text = formatted(_("Unable to read from %1$s: %2$s\n"), path, reason.c_str());
-        report("%s", text.c_str());
+        report(sink, "%s", text.c_str());
     }
     GtkWidget *readme = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     SetDefaultSizeWithin(readme, 640, 480);

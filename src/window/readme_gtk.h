@@ -3,9 +3,11 @@
 #ifndef SETUP_README_GTK_H
 #define SETUP_README_GTK_H
 
+#include "report.h"
+
 // Opens a read-only, scrollable window titled with `path` that shows the file's text in a
 // monospace font, or, when the file cannot be read, the system's reason, which also goes
 // to standard error. Closing the window ends the process with status 0.
-void ShowReadmeWindow(const char *path);
+void ShowReadmeWindow(const message_sink &sink, const char *path);
 
 #endif

@@ -37,4 +37,4 @@ static void on_startup_message(void *, const char *text, bool fatal, const char 
     if (fatal && gtk_init_check(nullptr, nullptr)) show_dialog(text, advice);
 }
 
-void ShowStartupFailuresInDialog() { set_message_sink(on_startup_message); }
+void ShowStartupFailuresInDialog(message_sink &sink) { sink = {on_startup_message, nullptr}; }

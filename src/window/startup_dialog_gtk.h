@@ -3,9 +3,12 @@
 #ifndef SETUP_STARTUP_DIALOG_GTK_H
 #define SETUP_STARTUP_DIALOG_GTK_H
 
+#include "report.h"
+
 // From now until the window takes the messages over, a message that ends the program also
 // shows in a dialog when a display can be opened; the program ends once the user has
-// closed it. Without a display, standard error alone has it, as before.
-void ShowStartupFailuresInDialog();
+// closed it, for the messages reported through `sink`. Without a display, standard error
+// alone has it, as before.
+void ShowStartupFailuresInDialog(message_sink &sink);
 
 #endif

@@ -40,11 +40,11 @@ static bool same_panel(const catalogue &shown, const catalogue &read) {
 
 // Takes each group's set line and current choice from the catalogue just read; the groups
 // match one to one.
-static void take_choices(catalogue &shown, const catalogue &read) {
+static void take_choices(const message_sink &sink, catalogue &shown, const catalogue &read) {
     const group *H = &read.groups;
     for (group *G = &shown.groups; G && H; G = G->next, H = H->next) {
-        if (!same_text(G->setting, H->setting)) or_fatal(StoreText(G->setting, H->setting));
-        if (!same_text(G->current, H->current)) or_fatal(StoreText(G->current, H->current));
+        if (!same_text(G->setting, H->setting)) or_fatal(sink, StoreText(G->setting, H->setting));
+        if (!same_text(G->current, H->current)) or_fatal(sink, StoreText(G->current, H->current));
     }
 }
 
@@ -77,16 +77,16 @@ enum class reading { done, unreadable, unsettled };
 // Reads the header of the file at `path` into `read`, and the current choices, as a pick
 // reads them: not while another program has it open for writing, and again later if it
 // changed during the read, so that a file in the middle of a save is never shown.
-static reading read_settled(const program_settings &settings, const std::string &path,
-                            catalogue &read, std::vector<broken_group> &broken) {
+static reading read_settled(const game_setup &setup, const std::string &path, catalogue &read,
+                            std::vector<broken_group> &broken) {
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     struct stat st;
     if (!fd || fstat(fd.fd, &st) != 0) return reading::unreadable;
     writers now = settle_writers(fd.fd, stamp_of(st));
     if (now == writers::busy || fstat(fd.fd, &st) != 0) return reading::unsettled;
     file_stamp before = stamp_of(st);
-    if (!or_fatal(ReloadConfigFrom(read, fd.fd))) return reading::unreadable;
-    broken = or_fatal(ReadCurrentChoicesFrom(settings, read, fd.fd));
+    if (!or_fatal(setup.messages, ReloadConfigFrom(read, fd.fd))) return reading::unreadable;
+    broken = or_fatal(setup.messages, ReadCurrentChoicesFrom(setup.settings, read, fd.fd));
     bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
                  same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
                  !(now == writers::held_off && writer_arrived(fd.fd));
@@ -100,14 +100,14 @@ static void follow_file(game_watch &watch) {
     game_setup &setup = watch.setup;
     catalogue read;
     std::vector<broken_group> broken;
-    reading result = read_settled(setup.settings, GameFilePath(setup), read, broken);
+    reading result = read_settled(setup, GameFilePath(setup), read, broken);
     if (result != reading::done) {
         if (result == reading::unsettled) return follow_later(watch);
-        report(_("Unable to read from %s\n"), setup.settings.config_file);
+        report(setup.messages, _("Unable to read from %s\n"), setup.settings.config_file);
         return;
     }
     if (same_panel(setup.choices, read)) {
-        take_choices(setup.choices, read);
+        take_choices(setup.messages, setup.choices, read);
         watch.panel.show_settings(watch.panel.window);
     } else {
         watch.panel.clear_panel(watch.panel.window);

@@ -134,7 +134,7 @@ TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
         unlink("setup.config");
         if (c.settings) write_file(work / "setup.config", *c.settings);
         testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
+        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message, c.message);

@@ -87,7 +87,7 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
                                      "columns 4\0 0\n"s);
     ScopedChdir here(dir.path());
     testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
+    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Unfailed(error);
     EXPECT_STREQ(setup.settings.program_name, "Ga");

@@ -16,7 +16,7 @@ class SettingsTest : public ::testing::Test {
         write_file(work / "setup.config", content);
         ScopedChdir here(work.path());
         testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
+        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
         std::string messages = testing::internal::GetCapturedStderr();
         Unfailed(error);
         return messages;
@@ -133,7 +133,7 @@ TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     ScopedChdir here(work.path());
     testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places);
+    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
     testing::internal::GetCapturedStderr();
     Unfailed(error);
     EXPECT_STREQ(setup.settings.config_file, "installed");
