@@ -39,26 +39,24 @@ static long milliseconds_between(const timespec &from, const timespec &to) {
 }
 
 // Whether the file has kept `stamp` for QUIET_MS, by the stamps seen in earlier calls.
-static bool quiet_for_a_while(const file_stamp &stamp) {
-    static file_stamp quiet;
-    static timespec since;
+static bool quiet_for_a_while(const file_stamp &stamp, quiet_record &seen) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!same_stamp(quiet, stamp)) {
-        quiet = stamp;
-        since = now;
+    if (!same_stamp(seen.quiet, stamp)) {
+        seen.quiet = stamp;
+        seen.since = now;
     }
-    return milliseconds_between(since, now) >= QUIET_MS;
+    return milliseconds_between(seen.since, now) >= QUIET_MS;
 }
 
-writers settle_writers(int fd, const file_stamp &stamp) {
+writers settle_writers(int fd, const file_stamp &stamp, quiet_record &seen) {
     // A broken lease is told by a signal, SIGIO unless another is asked for, and SIGIO
     // would end the process: SIGURG is ignored unless handled. The break itself is read
     // with F_GETLEASE.
     if (fcntl(fd, F_SETSIG, SIGURG) == 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
         return writers::held_off;
     if (errno != EAGAIN) return writers::unguarded;
-    return quiet_for_a_while(stamp) ? writers::unguarded : writers::busy;
+    return quiet_for_a_while(stamp, seen) ? writers::unguarded : writers::busy;
 }
 
 bool writer_arrived(int fd) { return fcntl(fd, F_GETLEASE) != F_RDLCK; }

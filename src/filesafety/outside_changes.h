@@ -34,13 +34,22 @@ enum class writers {
     unguarded, // no lease here: only the stamps tell of a change
 };
 
+// What the readings of the file have seen of a program that keeps it open for writing: the
+// stamp that the file has kept, and since when. Kept from one reading to the next, by the
+// picks and the window's watch alike.
+struct quiet_record {
+    file_stamp quiet;
+    timespec since = {};
+};
+
 // Whether the pass may read the open file `fd` now. Where the system allows (a local
 // filesystem, a file of the user's own or a privileged user), a read lease is taken: it
 // cannot be had while another program holds the file open for writing, so a file in the
 // middle of a rewrite in place is not read, and another program that opens the file for
 // writing afterwards breaks it, which `writer_arrived` tells. A program that keeps the
-// file open but has not changed it for a while counts as done. `stamp` is the file's.
-writers settle_writers(int fd, const file_stamp &stamp);
+// file open but has not changed it for a while counts as done, by `seen`, which this
+// reading brings up to date. `stamp` is the file's.
+writers settle_writers(int fd, const file_stamp &stamp, quiet_record &seen);
 
 // Whether another program opened the file for writing since its lease was taken: it waits
 // in its open until this process lets go of the file.

@@ -56,15 +56,24 @@ static const size_t SUFFIX_LENGTH = 6;
 
 static std::string hidden_prefix(const std::string &name) { return "." + name + ".new-"; }
 
-static std::string random_suffix() {
+// Without the kernel's randomness any spread will do: O_EXCL catches a clash, and the
+// names tried one after the other differ.
+struct name_spread {
+    unsigned long state;
+    name_spread() {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        state = getpid() ^ (unsigned long)time(nullptr) << 20 ^ (unsigned long)now.tv_nsec << 32;
+    }
+};
+
+static std::string random_suffix(name_spread &spread) {
     static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[SUFFIX_LENGTH];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
-        // Without the kernel's randomness any spread will do: O_EXCL catches a clash.
-        static unsigned long state = getpid() ^ (unsigned long)time(nullptr) << 20;
         for (unsigned char &byte : bytes) {
-            state = state * 6364136223846793005ul + 1442695040888963407ul;
-            byte = state >> 56;
+            spread.state = spread.state * 6364136223846793005ul + 1442695040888963407ul;
+            byte = spread.state >> 56;
         }
     }
     std::string suffix;
@@ -72,8 +81,8 @@ static std::string random_suffix() {
     return suffix;
 }
 
-static std::string hidden_name(const std::string &name) {
-    return hidden_prefix(name) + random_suffix();
+static std::string hidden_name(const std::string &name, name_spread &spread) {
+    return hidden_prefix(name) + random_suffix(spread);
 }
 
 // A named new file that is not in place yet, in the directory of the turn that holds it,
@@ -287,8 +296,9 @@ static int create_new_file(const file_turn &turn, mode_t mode, replacement &next
     next.fd = unique_fd(openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (next.fd) return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    name_spread spread;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = hidden_name(turn.name);
+        std::string name = hidden_name(turn.name, spread);
         next.fd = unique_fd(
             openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (next.fd) {
@@ -368,8 +378,9 @@ static void flush_directory(int directory) {
 static bool give_hidden_name(replacement &next, const file_turn &turn) {
     std::string own = "/proc/self/fd/" + std::to_string(next.fd.fd);
     int directory = turn.directory.fd;
+    name_spread spread;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = hidden_name(turn.name);
+        std::string name = hidden_name(turn.name, spread);
         // Only a privileged process may link a descriptor itself; others go through /proc.
         if (linkat(next.fd.fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0 ||
             (errno != EEXIST &&

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "outside_changes.h"
 #include "report.h"
 
 // What "setup.config" gives; the strings are the value's own.
@@ -113,6 +114,10 @@ struct game_setup {
     bool game_file_installed = false;
     // Where messages go besides standard error, once the start has a dialog or a window.
     message_sink messages;
+    // What the readings of the game file have seen of another program that holds it open
+    // for writing: each reading brings it up to date, a pick's too, though a pick changes
+    // nothing else here.
+    mutable quiet_record writers_seen;
 };
 
 // The fallback path of `name`: the installation directory, "/", name, joined as they stand.

@@ -434,7 +434,7 @@ or_failure<game_source> open_source(const game_setup &setup, const file_turn &tu
     struct stat st;
     if (!source.fd || fstat(source.fd.fd, &st) != 0)
         return failed(_("Unable to read from %s\n"), settings.config_file);
-    writers now = settle_writers(source.fd.fd, stamp_of(st));
+    writers now = settle_writers(source.fd.fd, stamp_of(st), setup.writers_seen);
     source.settled = now != writers::busy;
     source.leased = now == writers::held_off;
     // Taken once the lease holds, so that no write slips in between unseen.

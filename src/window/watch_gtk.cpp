@@ -82,7 +82,7 @@ static reading read_settled(const game_setup &setup, const std::string &path, ca
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     struct stat st;
     if (!fd || fstat(fd.fd, &st) != 0) return reading::unreadable;
-    writers now = settle_writers(fd.fd, stamp_of(st));
+    writers now = settle_writers(fd.fd, stamp_of(st), setup.writers_seen);
     if (now == writers::busy || fstat(fd.fd, &st) != 0) return reading::unsettled;
     file_stamp before = stamp_of(st);
     if (!or_fatal(setup.messages, ReloadConfigFrom(read, fd.fd))) return reading::unreadable;
