@@ -41,12 +41,6 @@ class FailureTest : public ::testing::Test {
         setup.settings.config_file = NewString(game.c_str());
         setup.settings.temp_file = NewString(temp.c_str());
     }
-    void TearDown() override {
-        ClearCatalogue(setup.choices);
-        ClearMainConfig(setup.settings);
-        setup.game_file_installed = false;
-        setup.places.installation.clear();
-    }
     const std::string BEFORE = "#groups G\n#cat G A B\n#set G A\n<!-- #A -->\na\n<!-- #end -->\n"
                                "<!-- #B\nb\n#end -->\n";
     TempDir dir;

@@ -27,7 +27,6 @@ class SwitchFileTest : public ::testing::Test {
         Unfailed(Modconfig(setup, setting, name, group));
         return read_file(dir / "game.conf");
     }
-    void TearDown() override { ClearMainConfig(setup.settings); }
     TempDir dir;
 };
 
@@ -75,7 +74,6 @@ TEST_F(CatalogueTest, HeaderReaderStopsEachLineAtANulAndKeepsOtherBytes) {
 class SettingsBytesTest : public ::testing::Test {
   protected:
     game_setup setup;
-    void TearDown() override { ClearMainConfig(setup.settings); }
     TempDir dir;
 };
 

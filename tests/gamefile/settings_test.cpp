@@ -21,10 +21,6 @@ class SettingsTest : public ::testing::Test {
         Unfailed(error);
         return messages;
     }
-    void TearDown() override {
-        ClearMainConfig(setup.settings);
-        setup.places.installation.clear();
-    }
     TempDir work;
 };
 

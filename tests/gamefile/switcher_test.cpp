@@ -29,10 +29,6 @@ class SwitcherTest : public ::testing::Test {
         setup.settings.config_file = NewString(target.c_str());
         setup.settings.temp_file = NewString(temp.c_str());
     }
-    void TearDown() override {
-        ClearMainConfig(setup.settings);
-        setup.game_file_installed = false;
-    }
     // One pass over `text`; returns the target's new text, which the temporary file
     // must hold as well.
     std::string Pass(const std::string &text, int setting, const char *name,

@@ -161,11 +161,6 @@ class XmlAgreementTest : public ::testing::Test {
         setup.settings.config_file = NewString(path.c_str());
         setup.settings.temp_file = NewString((dir / "game.xml.temp").c_str());
     }
-    void TearDown() override {
-        ClearCatalogue(setup.choices);
-        ClearMainConfig(setup.settings);
-        setup.game_file_installed = false;
-    }
     TempDir dir;
     std::string path = dir / "game.xml";
 };
