@@ -17,6 +17,7 @@
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "pick.h"
+#include "switch_passes.h"
 #include "switcher.h"
 #include "xml_judge.h"
 #include "xml_scan.h"

@@ -18,6 +18,7 @@
 #include "pick.h"
 #include "report.h"
 #include "settings.h"
+#include "switch_passes.h"
 #include "switcher.h"
 
 namespace {

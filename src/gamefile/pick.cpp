@@ -92,12 +92,12 @@ static std::optional<failure> read_before(const program_settings &program,
 // than they must; any other group, or any when `repair`, is repaired block by block.
 static void add_passes(pass_chain &chain, const group_pick &pick, bool repair) {
     if (repair || !consistent_with(pick.before, pick.current)) {
-        chain.passes.push_back({2, pick.choice, pick.group, 0, &pick.others});
+        chain.passes.push_back(Repair(pick.choice, pick.group, pick.others));
         return;
     }
     if (pick.current && *pick.current != pick.choice)
-        chain.passes.push_back({1, pick.current->c_str(), pick.group, 0});
-    chain.passes.push_back({2, pick.choice, pick.group, 0});
+        chain.passes.push_back(TurnOff(pick.current->c_str(), pick.group));
+    chain.passes.push_back(TurnOn(pick.choice, pick.group));
 }
 
 static pass_chain chain_for(const std::vector<group_pick> &picks, bool repair) {

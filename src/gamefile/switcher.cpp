@@ -35,10 +35,10 @@ static bool names_choice(const line_parts &line, const char *name) {
 static int repaired_form(const switch_pass &pass, const line_parts &line) {
     int form = 0;
     any_block_name(line, [&](std::string_view word) {
-        if (word == pass.name) form = 2;
+        if (word == pass.name) form = LIVE_FORM;
         for (std::string_view other : *pass.repairs)
-            if (form == 0 && word == other) form = 1;
-        return form == 2;
+            if (form == 0 && word == other) form = COMMENTED_FORM;
+        return form == LIVE_FORM;
     });
     return form;
 }
@@ -53,13 +53,13 @@ static void write_set_line(const switch_pass &pass, const line_parts &parts, std
     bool closer = pass.keep_set_markers && parts.closer;
     if (opener) out.append(parts.start_write).append("<!-- ");
     out.append("#set ").append(pass.group);
-    out.append(" ").append(pass.setting == 1 ? "none" : pass.name);
+    out.append(" ").append(pass.setting == COMMENTED_FORM ? "none" : pass.name);
     if (closer) out.append(" -->").append(parts.end_write);
     out.append("\n");
 }
 
 static void write_end_line(int commenting, std::string &out) {
-    out.append(commenting == 1 ? "#end -->\n" : "<!-- #end -->\n");
+    out.append(commenting == COMMENTED_FORM ? "#end -->\n" : "<!-- #end -->\n");
 }
 
 // Takes one line apart and appends its rewritten form to `out`. `cut` is the buffer that
@@ -91,8 +91,19 @@ static void switch_line(switch_pass &pass, std::string_view line, std::string &o
     }
     if (pass.commenting == 0) return copy();
     out.append(parts.start_write).append("<!-- ").append(parts.mid);
-    if (pass.commenting == 2) out.append(" -->");
+    if (pass.commenting == LIVE_FORM) out.append(" -->");
     out.append(parts.end_write).append(parts.tail).append("\n");
+}
+
+switch_pass TurnOff(const char *choice, const char *group) {
+    return {COMMENTED_FORM, choice, group, 0};
+}
+
+switch_pass TurnOn(const char *choice, const char *group) { return {LIVE_FORM, choice, group, 0}; }
+
+switch_pass Repair(const char *choice, const char *group,
+                   const std::vector<std::string_view> &others) {
+    return {LIVE_FORM, choice, group, 0, &others};
 }
 
 void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
@@ -538,39 +549,7 @@ or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &tur
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
-// One attempt at a pass; false when another program changed the file meanwhile.
-static or_failure<bool> modify_once(const game_setup &setup, int setting, char *name, char *group) {
-    file_turn turn = take_turn(GameFilePath(setup));
-    or_failure<game_source> source = open_source(setup, turn);
-    if (!source.ok()) return source.error();
-    if (!source->settled) return false;
-    pass_chain chain;
-    chain.passes.push_back({setting, name, group, 0});
-    or_failure<rewrite_result> result = rewrite(setup, turn, *source, chain);
-    if (!result.ok()) return result.error();
-    return *result != rewrite_result::changed;
-}
-
-std::optional<failure> Modconfig(const game_setup &setup, int setting, char *name, char *group) {
-    for (int attempt = 0;;) {
-        or_failure<bool> done = modify_once(setup, setting, name, group);
-        if (!done.ok()) return done.error();
-        if (*done) return std::nullopt;
-        if (!another_attempt(attempt)) {
-            ReportKeptChanging(setup);
-            return std::nullopt;
-        }
-    }
-}
-
 void ReportKeptChanging(const game_setup &setup) {
     report(setup.messages, _("The file %s keeps changing; it was left as it is\n"),
            setup.settings.config_file);
-}
-
-std::optional<failure> EnableSetting(const game_setup &setup, char *name, char *group) {
-    return Modconfig(setup, 2, name, group);
-}
-std::optional<failure> DisableSetting(const game_setup &setup, char *name, char *group) {
-    return Modconfig(setup, 1, name, group);
 }

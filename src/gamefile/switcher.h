@@ -15,13 +15,16 @@
 #include "outside_changes.h"
 #include "replace.h"
 
+// The form in which a pass writes the blocks of its choice.
+enum pass_form : int { COMMENTED_FORM = 1, LIVE_FORM = 2 };
+
 // One pass of the switcher: the form it writes, the choice and group it rewrites, and
 // whether it is inside a block that it rewrites.
 struct switch_pass {
-    int setting; // 1: commented form, 2: live form
+    int setting; // a pass_form
     const char *name;
     const char *group;
-    int commenting;
+    int commenting; // the pass_form of the block it is inside, or 0 outside any
     // A repair instead: the blocks that name `name` go live, those that name one of these
     // other choices of the group go commented, and the set line names `name`.
     const std::vector<std::string_view> *repairs = nullptr;
@@ -30,23 +33,19 @@ struct switch_pass {
     bool keep_set_markers = false;
 };
 
+// The pass that comments out the blocks of `choice` in `group`, the one that makes them
+// live, and the one that repairs every block of the group so that `choice` is its one live
+// choice and the group's `others` are commented out.
+switch_pass TurnOff(const char *choice, const char *group);
+switch_pass TurnOn(const char *choice, const char *group);
+switch_pass Repair(const char *choice, const char *group,
+                   const std::vector<std::string_view> &others);
+
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
 void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
 
-// One pass over the game's configuration file through the temporary file, which keeps
-// the new text. The game's file holds its whole old or its whole new text at every
-// instant, unless its directory refuses new files and it has to be rewritten in place;
-// when it cannot be written the pass reports that and returns. It fails when the game's
-// file cannot be read or the temporary file cannot be written or read back.
-[[nodiscard]] std::optional<failure> Modconfig(const game_setup &setup, int setting, char *name,
-                                               char *group);
-[[nodiscard]] std::optional<failure> EnableSetting(const game_setup &setup, char *name,
-                                                   char *group);
-
 // Says that another program kept changing the game file until the attempts ran out.
 void ReportKeptChanging(const game_setup &setup);
-[[nodiscard]] std::optional<failure> DisableSetting(const game_setup &setup, char *name,
-                                                    char *group);
 
 // The passes that one rewrite of the file makes: one, a pick's two, or those of every
 // group that a run of picks switches. Each pass turns a line into exactly one line, so a

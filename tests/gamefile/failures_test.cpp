@@ -16,6 +16,7 @@
 #include "live_blocks.h"
 #include "pick.h"
 #include "settings.h"
+#include "switch_passes.h"
 #include "switcher.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include "central.h"
 #include "general.h"
 #include "settings.h"
+#include "switch_passes.h"
 #include "switcher.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include "central.h"
 #include "general.h"
 #include "large_game_file.h"
+#include "switch_passes.h"
 #include "switcher.h"
 
 namespace {

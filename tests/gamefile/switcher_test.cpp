@@ -12,6 +12,7 @@
 #include "large_game_file.h"
 #include "pick.h"
 #include "settings.h"
+#include "switch_passes.h"
 #include "switcher.h"
 #include "test_support.h"
 

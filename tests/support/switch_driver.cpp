@@ -20,6 +20,7 @@
 #include "pick.h"
 #include "report.h"
 #include "settings.h"
+#include "switch_passes.h"
 #include "switcher.h"
 
 static std::vector<std::string> split_at_commas(const std::string &list) {
