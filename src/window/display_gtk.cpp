@@ -147,7 +147,7 @@ static void on_pick(GtkComboBox *combo, gpointer shown) {
     int index = gtk_combo_box_get_active(combo);
     if (index < 0) return;
     auto *choices = choices_of(GTK_WIDGET(combo));
-    ClickButton(*static_cast<main_window *>(shown), GTK_WIDGET(combo),
+    ClickButton(*static_cast<main_window *>(shown),
                 static_cast<choice_record *>(g_ptr_array_index(choices, index)));
 }
 
@@ -173,18 +173,19 @@ static GtkWidget *new_choice_menu(main_window &shown) {
     return combo;
 }
 
-static void add_choice(catalogue &cat, GtkWidget *combo, choice_record *C) {
-    as_utf8(GetInfo(cat, C->name), [&](const gchar *label) {
+static void add_choice(catalogue &cat, GtkWidget *combo, choice_record *choice) {
+    as_utf8(GetInfo(cat, choice->name), [&](const gchar *label) {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), label);
     });
-    g_ptr_array_add(choices_of(combo), C);
+    g_ptr_array_add(choices_of(combo), choice);
 }
 
 // One walk over the choice list fills every drop-down, each with its group's choices in
 // list order; a walk per group would make a large header cost the square of its size.
 static void fill_menus(catalogue &cat, const std::vector<choice_menu> &menus) {
     std::unordered_map<std::string_view, std::vector<GtkWidget *>> combos_of_group;
-    for (const choice_menu &menu : menus) combos_of_group[menu.G->name].push_back(menu.combo);
+    for (const choice_menu &menu : menus)
+        combos_of_group[menu.of_group->name].push_back(menu.combo);
     for (choice_record *C = &cat.cats; C; C = C->next) {
         if (!C->name) continue;
         auto found = combos_of_group.find(C->group);
@@ -200,9 +201,9 @@ static void fill_menus(catalogue &cat, const std::vector<choice_menu> &menus) {
 static void show_current_choice(const choice_menu &menu) {
     GPtrArray *choices = choices_of(menu.combo);
     int shown = -1;
-    for (guint i = 0; menu.G->current && shown < 0 && i < choices->len; ++i) {
+    for (guint i = 0; menu.of_group->current && shown < 0 && i < choices->len; ++i) {
         auto *C = static_cast<choice_record *>(g_ptr_array_index(choices, i));
-        if (strcmp(C->name, menu.G->current) == 0) shown = i;
+        if (strcmp(C->name, menu.of_group->current) == 0) shown = i;
     }
     GtkComboBox *combo = GTK_COMBO_BOX(menu.combo);
     if (gtk_combo_box_get_active(combo) == shown) return;
@@ -219,13 +220,13 @@ void ShowSettings(main_window &shown) {
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
-static GtkWidget *new_group_cell(main_window &shown, group *G) {
+static GtkWidget *new_group_cell(main_window &shown, group *record) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    GtkWidget *label = new_label_with_key(shown, G->name);
+    GtkWidget *label = new_label_with_key(shown, record->name);
     pack(cell, label);
     gtk_widget_show(label);
     GtkWidget *combo = new_choice_menu(shown);
-    shown.menus.push_back({G, combo});
+    shown.menus.push_back({record, combo});
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
     gtk_widget_show(combo);
     pack(cell, combo);
@@ -406,10 +407,10 @@ void ShowMain(main_window &shown) {
 // ---- picks and exits -----------------------------------------------------------------
 
 // What a failed pick left, in words that tell the user what to do about it.
-static std::string failed_pick_text(catalogue &cat, const group *G, pick_result result) {
+static std::string failed_pick_text(catalogue &cat, const group *record, pick_result result) {
     std::string text;
-    as_utf8(G->name, [&](const gchar *name) {
-        const choice_record *kept = GetGroupChoice(cat, G->name, G->current);
+    as_utf8(record->name, [&](const gchar *name) {
+        const choice_record *kept = GetGroupChoice(cat, record->name, record->current);
         if (!kept) {
             text = formatted(_("The game file now names no choice for %s."), name);
             return;
@@ -427,19 +428,18 @@ static std::string failed_pick_text(catalogue &cat, const group *G, pick_result 
     return text + _(" Make room on its disk or make it writable, then pick again.");
 }
 
-void ClickButton(main_window &shown, GtkWidget *w, choice_record *CUR) {
-    (void)w;
+void ClickButton(main_window &shown, choice_record *picked) {
     game_setup &setup = shown.setup;
-    group *G = GetGroupStruct(setup.choices, CUR->group);
-    if (!G) return;
+    group *record = GetGroupStruct(setup.choices, picked->group);
+    if (!record) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, CUR->group, CUR->name));
+    pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, picked->group, picked->name));
     or_fatal(setup.messages,
-             StoreText(G->current, outcome.setting ? outcome.setting->c_str() : nullptr));
+             StoreText(record->current, outcome.setting ? outcome.setting->c_str() : nullptr));
     ShowSettings(shown);
     // A refused pick has said why already, and the error area keeps it.
     if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
-        ShowError(shown.messages, failed_pick_text(setup.choices, G, outcome.result));
+        ShowError(shown.messages, failed_pick_text(setup.choices, record, outcome.result));
     else if (outcome.result != pick_result::refused)
         ClearErrors(shown.messages);
     // What the pick said of lines it could not switch still holds.

@@ -16,7 +16,7 @@ void TakeToolkitOptions(int *argc, char ***argv);
 
 // A group's drop-down, empty until the walk over the choices fills it.
 struct choice_menu {
-    group *G;
+    group *of_group;
     GtkWidget *combo;
 };
 
@@ -63,7 +63,7 @@ void ClearPanel(main_window &shown);
 
 // Switches the picked choice's group to it and rewrites the game's file at once; then the
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
-void ClickButton(main_window &shown, GtkWidget *w, choice_record *CUR);
+void ClickButton(main_window &shown, choice_record *picked);
 
 // The readme button: from a terminal, replaces the process with the pager on the readme;
 // otherwise the main window closes and the readme opens in a window of its own.
