@@ -405,26 +405,48 @@ static bool cannot_exchange(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Errors by which no other file can take the target's name while the target itself may
+// still be written: the name is a mount point (a file bind-mounted on its own, as
+// containers and game servers have it), or the filesystem or the directory has no rename
+// over a file (no rename at all, none within the filesystem, or a directory that keeps
+// every name it has). A directory that the user may not write refused the new file
+// already.
+static bool rename_refused(int error) {
+    return error == EBUSY || error == EXDEV || error == EPERM || error == ENOSYS ||
+           error == EOPNOTSUPP;
+}
+
+// How putting the new file in place ended; a rename that the filesystem refuses leaves
+// the target as the pass read it, for a rewrite in place.
+struct placing {
+    replace_result result;
+    bool rename_refused = false;
+};
+
+static placing refused_or_failed(const replacement &next, int error) {
+    return {replace_result::cannot_write, next.expected.exists && rename_refused(error)};
+}
+
 // Renames the new file over the target, unless another program changed the target since
 // the pass read it. Checking and then renaming would leave an instant in which another
 // program's save could be renamed in and then overwritten; so where the filesystem allows,
 // the two files swap names in one step, and what was swapped out is checked: if it is not
 // what the pass read, the swap is undone and the other program's save stays. A target
 // that did not exist must not have appeared meanwhile.
-static replace_result rename_over_target(replacement &next, const file_turn &turn, ino_t mine) {
+static placing rename_over_target(replacement &next, const file_turn &turn, ino_t mine) {
     int directory = turn.directory.fd;
     const char *hidden = next.name.c_str(), *name = turn.name.c_str();
-    if (!target_as_read(next, turn)) return replace_result::changed;
+    if (!target_as_read(next, turn)) return {replace_result::changed};
     if (!next.expected.exists) {
         if (renameat2(directory, hidden, directory, name, RENAME_NOREPLACE) == 0)
-            return replace_result::replaced;
-        if (errno == EEXIST) return replace_result::changed;
+            return {replace_result::replaced};
+        if (errno == EEXIST) return {replace_result::changed};
     } else if (renameat2(directory, hidden, directory, name, RENAME_EXCHANGE) == 0) {
         // The hidden name now leads to the old file.
         if (same_file_and_text(stamp_at(directory, hidden), next.expected) &&
             !(next.leased >= 0 && writer_arrived(next.leased))) {
             unlinkat(directory, hidden, 0);
-            return replace_result::replaced;
+            return {replace_result::replaced};
         }
         // Undone only while the target's name still leads to the new file: else a later
         // save took its place, and the one swapped out is older than that.
@@ -432,25 +454,25 @@ static replace_result rename_over_target(replacement &next, const file_turn &tur
         if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != mine ||
             renameat2(directory, hidden, directory, name, RENAME_EXCHANGE) != 0)
             unlinkat(directory, hidden, 0);
-        return replace_result::changed;
+        return {replace_result::changed};
     }
-    if (!cannot_exchange(errno)) return replace_result::cannot_write;
-    return renameat(directory, hidden, directory, name) == 0 ? replace_result::replaced
-                                                             : replace_result::cannot_write;
+    if (!cannot_exchange(errno)) return refused_or_failed(next, errno);
+    if (renameat(directory, hidden, directory, name) == 0) return {replace_result::replaced};
+    return refused_or_failed(next, errno);
 }
 
-static replace_result put_new_file_in_place(replacement &next, const file_turn &turn) {
-    if (next.failed || !flush_to_disk(next.fd.fd)) return replace_result::cannot_write;
+static placing put_new_file_in_place(replacement &next, const file_turn &turn) {
+    if (next.failed || !flush_to_disk(next.fd.fd)) return {replace_result::cannot_write};
     struct stat mine;
-    if (next.name.empty() && !give_hidden_name(next, turn)) return replace_result::cannot_write;
+    if (next.name.empty() && !give_hidden_name(next, turn)) return {replace_result::cannot_write};
     if (fstat(next.fd.fd, &mine) != 0 || !close_checked(next.fd))
-        return replace_result::cannot_write;
-    replace_result result = rename_over_target(next, turn, mine.st_ino);
-    if (result != replace_result::replaced) return result;
+        return {replace_result::cannot_write};
+    placing placed = rename_over_target(next, turn, mine.st_ino);
+    if (placed.result != replace_result::replaced) return placed;
     next.name.clear();
     UNFINISHED.clear();
     flush_directory(turn.directory.fd);
-    return replace_result::replaced;
+    return placed;
 }
 
 // ---- the rewrite in place --------------------------------------------------------------
@@ -512,11 +534,11 @@ static bool reserve_room(int fd, int source, off_t old_size, off_t size) {
     return false;
 }
 
-// For a file that a new one cannot stand in for: rewritten where it stands. Not atomic,
-// but with the room reserved first, a full disk leaves the old text whole, and the signals
-// that ask to end wait until the whole new text is there. The pass's lease goes first, as
-// this process's own open for writing would wait for it; a program that opens the file
-// for writing in the instant between is not noticed.
+// For a file that a new one cannot stand in for, or that no rename can replace: rewritten
+// where it stands. Not atomic, but with the room reserved first, a full disk leaves the
+// old text whole, and the signals that ask to end wait until the whole new text is there.
+// The pass's lease goes first, as this process's own open for writing would wait for it;
+// a program that opens the file for writing in the instant between is not noticed.
 static replace_result rewrite_in_place(replacement &next, const file_turn &turn, int source,
                                        off_t size) {
     if (!target_as_read(next, turn)) return replace_result::changed;
@@ -547,7 +569,10 @@ replace_result finish_replacement(replacement &next, const file_turn &turn, int 
     }
     // From the moment the new file has a name until it is in place or gone.
     ending_signals_held held;
-    replace_result result = put_new_file_in_place(next, turn);
-    if (result != replace_result::replaced) discard(next, turn.directory.fd);
-    return result;
+    placing placed = put_new_file_in_place(next, turn);
+    if (placed.result != replace_result::replaced) discard(next, turn.directory.fd);
+    // The same checks guard a target that no rename can replace as one that a new file
+    // cannot stand in for.
+    if (placed.rename_refused) return rewrite_in_place(next, turn, source, size);
+    return placed.result;
 }

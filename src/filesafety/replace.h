@@ -45,7 +45,8 @@ enum class replace_result {
 // into the new file as it is made.
 struct replacement {
     enum class way {
-        new_file, // a new file in the target's directory, which takes its place
+        new_file, // a new file in the target's directory, which takes its place; where
+                  // no rename can replace the target, it is rewritten in place after all
         in_place, // the target itself, once the whole text is ready elsewhere
         refused,  // the target may not be written
     };
@@ -68,8 +69,9 @@ void abandon_replacement(replacement &next, const file_turn &turn);
 // Adds the next bytes of the new text to the new file; a failure is remembered, not fatal.
 void write_replacement(replacement &next, const char *data, size_t size);
 
-// Puts the new text in place: the new file, or else the `size` bytes of `source`, which
-// holds the whole new text; unless the target is no longer what `next.expected` says.
+// Puts the new text in place: the new file, or else (also when the filesystem refuses to
+// rename the new file over the target) the `size` bytes of `source`, which holds the
+// whole new text; unless the target is no longer what `next.expected` says.
 replace_result finish_replacement(replacement &next, const file_turn &turn, int source, off_t size);
 
 // Whether only the file's owner may write to it. A group write bit counts as the owner's
