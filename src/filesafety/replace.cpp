@@ -190,15 +190,25 @@ static bool is_member_of(gid_t gid) {
     return count > 0 && std::find(groups.begin(), groups.begin() + count, gid) != groups.end();
 }
 
+// A file mounted on its own (bind-mounted over the name, as containers and game servers
+// have it) cannot be replaced by a rename: it is known beforehand, and no new file is
+// written in vain. A system that cannot tell leaves it to the rename's refusal.
+static bool is_mount_point(const file_turn &turn) {
+    struct statx st;
+    return statx(turn.directory.fd, turn.name.c_str(), 0, 0, &st) == 0 &&
+           (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // A new file can stand in for the old one only when it can get the same owner and group,
-// and when no other name leads to the old file: a second hard link would keep the old
-// text. Careful editors decide the same way. On a disk that gives every file the mounting
-// user and one mode, a new file gets the old one's owner and group without being given
-// them: there the new file itself shows whether it can (take_identity), and a rewrite in
-// place, which such disks through FUSE handle worst, is left for when it cannot.
+// when no other name leads to the old file (a second hard link would keep the old text),
+// and when its name can be given to another file. Careful editors decide the same way. On a disk
+// that gives every file the mounting user and one mode, a new file gets the old one's owner and
+// group without being given them: there the new file itself shows whether it can (take_identity),
+// and a rewrite in place, which such disks through FUSE handle worst, is left for when it cannot.
 static bool new_file_keeps_identity(const struct stat &old, const file_turn &turn) {
     bool root = geteuid() == 0;
-    if (old.st_nlink != 1) return false;
+    if (old.st_nlink != 1 || is_mount_point(turn)) return false;
     if (root || (old.st_uid == geteuid() && is_member_of(old.st_gid))) return true;
     return may_fix_modes(turn.directory.fd);
 }
