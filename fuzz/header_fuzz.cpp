@@ -8,6 +8,7 @@
 #include "general.h"
 #include "header_reader.h"
 #include "settings.h"
+#include "text_form.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     enter_private_dir();
@@ -64,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("game.conf", as_text(data, size));
     game_setup setup;
     setup.settings.config_file = NewString("game.conf");
-    require(!LoadConfig(setup), "the header of a file in the working directory can be read");
+    // Refused only in a form that the program does not read.
+    bool readable = decode_text(as_text(data, size)).ok();
+    require(!LoadConfig(setup) == readable,
+            "the header of a file in the working directory can be read, in a form it reads");
     require(!setup.game_file_installed, "a file in the working directory is read from there");
     check_choices(setup.choices);
     check_groups(setup.choices);

@@ -19,6 +19,7 @@
 #include "pick.h"
 #include "switch_passes.h"
 #include "switcher.h"
+#include "text_form.h"
 #include "xml_judge.h"
 #include "xml_scan.h"
 
@@ -75,12 +76,28 @@ static std::string run_pass(int setting, const pass_request &request, std::strin
     return out;
 }
 
-// What a pass over the real file writes: a byte order mark at the start stays as it is,
-// and the lines after it are rewritten.
-static std::string run_file_pass(int setting, const pass_request &request, std::string_view file) {
-    if (file.substr(0, BYTE_ORDER_MARK_SIZE) != BYTE_ORDER_MARK)
-        return run_pass(setting, request, file);
-    return BYTE_ORDER_MARK + run_pass(setting, request, file.substr(BYTE_ORDER_MARK_SIZE));
+// What a pass over the real file writes: the file's text as the readers read it (UTF-8,
+// LF ends), a byte order mark at its start kept as it is and the lines after it rewritten,
+// a last line without a line end given none, encoded back into the file's own encoding and
+// line ends. None when the program does not read the file.
+static std::optional<std::string> run_file_pass(int setting, const pass_request &request,
+                                                std::string_view file) {
+    or_failure<decoded_text> decoded = decode_text(file);
+    if (!decoded.ok()) return std::nullopt;
+    std::string_view text = decoded->text;
+    std::string out;
+    if (text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK) {
+        out = BYTE_ORDER_MARK;
+        text.remove_prefix(BYTE_ORDER_MARK_SIZE);
+    }
+    out += run_pass(setting, request, text);
+    if (!text.empty() && text.back() != '\n') out.pop_back();
+    if (decoded->form.plain) return out;
+    text_encoder encoder(decoded->form);
+    std::string encoded;
+    encode_text(encoder, out.data(), out.size(), encoded);
+    require(encoding_finished(encoder), "a rewritten text encodes back");
+    return encoded;
 }
 
 static bool is_subsequence(std::string_view part, std::string_view whole) {
@@ -176,14 +193,20 @@ static void check_rounds_settle(const pass_request &request, std::string file, i
 }
 
 // The pass over the real file, through the temporary file, writes what the line-by-line
-// rewrite gives.
+// rewrite gives; on a file that the program does not read, it fails and writes nothing.
 static void check_file_pass(const pass_request &request, std::string_view file,
-                            const std::string &expected) {
+                            const std::optional<std::string> &expected) {
     game_setup &setup = fuzz_setup();
     write_input(setup.settings.config_file, file);
     std::string name = request.name, group = request.group;
-    require(!Modconfig(setup, request.setting, name.data(), group.data()),
-            "the file pass reads the file and writes the temporary file");
+    std::optional<failure> error = Modconfig(setup, request.setting, name.data(), group.data());
+    if (!expected) {
+        require(error.has_value(), "the file pass refuses a file that the program does not read");
+        require(read_whole(setup.settings.config_file) == file,
+                "a refused file pass writes nothing");
+        return;
+    }
+    require(!error, "the file pass reads the file and writes the temporary file");
     require(read_whole(setup.settings.config_file) == expected,
             "the file pass writes the line rewrite");
     require(read_whole(setup.settings.temp_file) == expected,
@@ -193,7 +216,9 @@ static void check_file_pass(const pass_request &request, std::string_view file,
 static group_blocks blocks_of(const char *group) {
     game_setup &setup = fuzz_setup();
     unique_fd fd(open(setup.settings.config_file, O_RDONLY | O_CLOEXEC));
-    std::optional<group_blocks> blocks = read_group_blocks(group, fd.fd);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    require(text.ok(), "the game file's text can be read");
+    std::optional<group_blocks> blocks = read_group_blocks(group, text->fd());
     require(blocks.has_value(), "the game file can be scanned");
     return *blocks;
 }
@@ -214,9 +239,9 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     // The program takes names as C strings: a NUL ends them.
     const std::string name = request.name.c_str();
     if (current == name && (!set || set == current)) return std::string(file);
-    std::string on = run_file_pass(2, request, file);
+    std::string on = *run_file_pass(2, request, file);
     if (!current || current == name) return on;
-    return run_file_pass(2, request, run_file_pass(1, {1, *current, request.group}, file));
+    return *run_file_pass(2, request, *run_file_pass(1, {1, *current, request.group}, file));
 }
 
 static bool well_formed(std::string_view text) {
@@ -232,6 +257,14 @@ static bool well_formed(std::string_view text) {
 static void check_pick(const pass_request &request, std::string_view file) {
     game_setup &setup = fuzz_setup();
     write_input(setup.settings.config_file, file);
+    or_failure<decoded_text> decoded = decode_text(file);
+    if (!decoded.ok()) {
+        require(LoadConfig(setup).has_value(), "the header reader refuses what it cannot read");
+        require(!PickChoice(setup, request.group.c_str(), request.name.c_str()).ok(),
+                "a pick refuses a file that the program does not read");
+        require(read_whole(setup.settings.config_file) == file, "a refused file is not written");
+        return ClearCatalogue(setup.choices);
+    }
     require(!LoadConfig(setup), "the header of the game file can be read");
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
@@ -247,8 +280,13 @@ static void check_pick(const pass_request &request, std::string_view file) {
     const pick_outcome &outcome = *picked;
     std::string after = read_whole(setup.settings.config_file);
     require(preview.result == outcome.result, "a preview foresees the pick's result");
+    // A diff shows UTF-8 files as they are, and UTF-16 ones as the readers read them.
+    auto shown = [&](std::string_view bytes) {
+        if (decoded->form.encoding == text_encoding::utf8) return std::string(bytes);
+        return (*decode_text(bytes)).text;
+    };
     if (preview.result == pick_result::switched)
-        require(preview.old_text == file && preview.new_text == after,
+        require(preview.old_text == shown(file) && preview.new_text == shown(after),
                 "a preview keeps the old text and the text that the pick writes");
     if (outcome.result == pick_result::refused) {
         require(after == file, "a refused pick writes nothing");

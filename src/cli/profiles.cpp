@@ -13,6 +13,7 @@
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
+#include "text_form.h"
 
 std::string profile_text(const catalogue &cat) {
     std::string text;
@@ -92,11 +93,12 @@ bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
                path.c_str());
         return false;
     }
-    auto choices = read_all_choices(file.fd);
+    game_text text = or_fatal(setup.messages, read_game_text(file.fd, path.c_str()));
+    auto choices = read_all_choices(text.fd());
     std::unordered_map<std::string, std::string> settings =
-        or_fatal(setup.messages, read_settings(setup.settings, file.fd));
+        or_fatal(setup.messages, read_settings(setup.settings, text.fd()));
     std::optional<block_states> states;
-    if (choices && lseek(file.fd, 0, SEEK_SET) == 0) states = read_block_states(file.fd);
+    if (choices && lseek(text.fd(), 0, SEEK_SET) == 0) states = read_block_states(text.fd());
     if (!states) report_fatal(setup.messages, _("Unable to read from %s\n"), path.c_str());
     for (const group *G = &setup.choices.groups; G; G = G->next) {
         if (!G->name) continue;

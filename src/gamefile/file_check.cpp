@@ -77,7 +77,11 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
 static or_failure<header_facts> read_header_facts(const game_setup &setup,
                                                   std::vector<fault> &faults) {
     const char *name = setup.settings.config_file;
-    FilePtr fp(open_here_or_installed(setup.places, name, nullptr));
+    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
+    if (!fd) return failed(_("Unable to read from %s\n"), name);
+    or_failure<game_text> text = read_game_text(fd.fd, name);
+    if (!text.ok()) return text.error();
+    FilePtr fp(fdopen(dup(text->fd()), "r"));
     if (!fp) return failed(_("Unable to read from %s\n"), name);
     header_facts facts;
     header_listener listener;
@@ -208,7 +212,10 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
     };
     std::string path = GameFilePath(setup);
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
-    if (!fd || !scan_blocks(fd.fd, listener))
+    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!text.ok()) return text.error();
+    if (!scan_blocks(text->fd(), listener))
         return failed(_("Unable to read from %s\n"), setup.settings.config_file);
     return blocks;
 }
@@ -340,14 +347,14 @@ static std::optional<failure> check_xml(const program_settings &settings, int fd
 }
 
 // Every pick that would be refused, at the line that makes it so.
-static std::optional<failure> check_picks(const program_settings &settings, int fd,
+static std::optional<failure> check_picks(const program_settings &settings, const game_text &text,
                                           const header_facts &facts, std::vector<fault> &faults) {
     for (const std::string &group : facts.groups) {
         auto choices = facts.choices.find(group);
         if (choices == facts.choices.end()) continue;
         for (const std::string &choice : choices->second) {
             or_failure<std::optional<pick_refusal>> refused =
-                TryPick(settings, group.c_str(), choice.c_str(), fd);
+                TryPick(settings, group.c_str(), choice.c_str(), text);
             if (!refused.ok()) return refused.error();
             if (*refused) faults.push_back({(*refused)->line, (*refused)->message});
         }
@@ -366,8 +373,10 @@ static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
     check_shared_choices(*facts, faults);
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!text.ok()) return text.error();
     if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
-    if (std::optional<failure> error = check_picks(setup.settings, fd.fd, *facts, faults))
+    if (std::optional<failure> error = check_picks(setup.settings, *text, *facts, faults))
         return *error;
     return faults;
 }

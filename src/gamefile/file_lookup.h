@@ -16,13 +16,18 @@ static const int LINE_READ_LIMIT = 1024;
 
 // A file of another kind under the plain name is refused, not passed over for the one
 // beside the program: it is the file that the user's copy is.
-inline FILE *open_here_or_installed(const directories &places, const char *name, bool *fell_back) {
+inline int open_fd_here_or_installed(const directories &places, const char *name, bool *fell_back) {
     bool not_regular;
     int fd = open_regular_file(AT_FDCWD, name, &not_regular);
     if (fd < 0 && !not_regular) {
         if (fell_back) *fell_back = true;
         fd = open_regular_file(AT_FDCWD, InInstallation(places, name).c_str());
     }
+    return fd;
+}
+
+inline FILE *open_here_or_installed(const directories &places, const char *name, bool *fell_back) {
+    int fd = open_fd_here_or_installed(places, name, fell_back);
     if (fd < 0) return nullptr;
     FILE *fp = fdopen(fd, "r");
     if (!fp) close(fd);

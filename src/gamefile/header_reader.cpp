@@ -12,6 +12,7 @@
 #include "central.h"
 #include "file_lookup.h"
 #include "general.h"
+#include "text_form.h"
 #include "xml_scan.h"
 
 // A zeroed record of the list that `current` ends, put after it; `current` moves on to it.
@@ -157,13 +158,6 @@ static std::optional<failure> read_header(catalogue &cat, FILE *fp) {
     return error;
 }
 
-std::optional<failure> LoadConfig(game_setup &setup) {
-    const char *name = setup.settings.config_file;
-    FilePtr fp(open_here_or_installed(setup.places, name, &setup.game_file_installed));
-    if (!fp) return failed(_("Unable to read from %s\n"), name);
-    return read_header(setup.choices, fp.get());
-}
-
 // A stream of its own over the open file `fd`, from its start; null when it cannot be had.
 // Where a stream over a descriptor of the caller's has got to.
 struct read_position {
@@ -194,6 +188,17 @@ static FilePtr stream_from_start(int fd) {
     FilePtr fp(fopencookie(position, "r", io));
     if (!fp) delete position;
     return fp;
+}
+
+std::optional<failure> LoadConfig(game_setup &setup) {
+    const char *name = setup.settings.config_file;
+    unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
+    if (!fd) return failed(_("Unable to read from %s\n"), name);
+    or_failure<game_text> text = read_game_text(fd.fd, name);
+    if (!text.ok()) return text.error();
+    FilePtr fp = stream_from_start(text->fd());
+    if (!fp) return failed(_("Unable to read from %s\n"), name);
+    return read_header(setup.choices, fp.get());
 }
 
 or_failure<bool> ReloadConfigFrom(catalogue &cat, int fd) {
@@ -234,7 +239,11 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
 
 or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group) {
     const char *name = setup.settings.config_file;
-    FilePtr fp(open_here_or_installed(setup.places, name, nullptr));
+    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
+    if (!fd) return failed(_("Unable to read from %s\n"), name);
+    or_failure<game_text> text = read_game_text(fd.fd, name);
+    if (!text.ok()) return text.error();
+    FilePtr fp = stream_from_start(text->fd());
     if (!fp) return failed(_("Unable to read from %s\n"), name);
     return setting_of(group, settings_in(fp.get()));
 }

@@ -12,6 +12,7 @@
 #include "general.h"
 #include "header_reader.h"
 #include "report.h"
+#include "text_form.h"
 
 static void scan_line(block_scan &scan, std::string_view text) {
     scan.line = scan.xml.line;
@@ -267,7 +268,9 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
 or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
-    return ReadCurrentChoicesFrom(setup.settings, setup.choices, fd.fd);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!text.ok()) return text.error();
+    return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
 }
 
 std::string BrokenGroupText(const broken_group &broken) {

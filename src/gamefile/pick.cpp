@@ -140,13 +140,21 @@ struct text_watch {
     xml_judge_ptr judge = start_judge();
     text_check check;
     std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
+    // `new_text`, where given, keeps the new text for a diff: as the bytes on disk when
+    // `text_as_bytes`, else as the readers read it.
     text_watch(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
-               std::string *new_text)
+               std::string *new_text, bool text_as_bytes)
         : groups(choices_of(picks)) {
-        check.feed = [this, new_text](const char *data, size_t size) {
+        std::string *read_text = text_as_bytes ? nullptr : new_text;
+        std::string *disk_text = text_as_bytes ? new_text : nullptr;
+        check.feed = [this, read_text](const char *data, size_t size) {
             feed_groups(groups, data, size);
+            if (read_text) read_text->append(data, size);
+        };
+        // The parser reads the bytes as they will be on disk, in the file's own encoding.
+        check.feed_bytes = [this, disk_text](const char *data, size_t size) {
             judge_feed(*judge, data, size);
-            if (new_text) new_text->append(data, size);
+            if (disk_text) disk_text->append(data, size);
         };
         check.accept = [this, &picks, was_well_formed]() -> or_failure<bool> {
             std::vector<group_blocks> after = finish_groups(groups);
@@ -190,11 +198,11 @@ static bool refused(const or_failure<rewrite_result> &result) {
 template <typename Run>
 static or_failure<rewrite_result>
 pick_tries(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
-           std::string *new_text, std::unique_ptr<text_watch> &last, pass_chain &last_chain,
-           Run run) {
+           std::string *new_text, bool text_as_bytes, std::unique_ptr<text_watch> &last,
+           pass_chain &last_chain, Run run) {
     auto try_chain = [&](pass_chain &chain) {
         if (new_text) new_text->clear();
-        last = std::make_unique<text_watch>(picks, was_well_formed, new_text);
+        last = std::make_unique<text_watch>(picks, was_well_formed, new_text, text_as_bytes);
         restart(chain);
         last_chain = chain;
         return run(chain, last->check);
@@ -291,7 +299,9 @@ static or_failure<picks_outcome> switched(const game_setup &setup,
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
-        auto read = read_settings(setup.settings, fd.fd);
+        or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+        if (!text.ok()) return text.error();
+        auto read = read_settings(setup.settings, text->fd());
         if (!read.ok()) return read.error();
         settings = std::move(*read);
     }
@@ -328,9 +338,13 @@ static or_failure<std::optional<picks_outcome>> change(const game_setup &setup,
                                                        std::vector<group_pick> &picks,
                                                        const pick_plan &plan, const file_turn &turn,
                                                        game_source &source) {
+    // The texts of a diff are the file's bytes, so that the diff applies to the file; but
+    // for a file in UTF-16, which a diff cannot show, the text as the readers read it.
+    bool text_as_bytes = source.text.form.encoding == text_encoding::utf8;
     std::string old_text;
     if (plan.keep_texts) {
-        or_failure<std::string> text = text_of(setup.settings, source.fd.fd);
+        or_failure<std::string> text =
+            text_of(setup.settings, text_as_bytes ? source.fd.fd : source.text.fd());
         if (!text.ok()) return text.error();
         old_text = std::move(*text);
     }
@@ -339,7 +353,7 @@ static or_failure<std::optional<picks_outcome>> change(const game_setup &setup,
     pass_chain last_chain;
     or_failure<rewrite_result> result = pick_tries(
         picks, old_verdict(setup.settings, source.fd.fd), plan.keep_texts ? &new_text : nullptr,
-        last, last_chain, [&](pass_chain &chain, text_check &check) {
+        text_as_bytes, last, last_chain, [&](pass_chain &chain, text_check &check) {
             if (!plan.write) return preview(setup, turn, source, chain, check);
             return rewrite(setup, turn, source, chain, &check);
         });
@@ -370,7 +384,7 @@ pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_pl
     or_failure<game_source> source = open_source(setup, turn);
     if (!source.ok()) return source.error();
     if (!source->settled) return std::nullopt;
-    if (std::optional<failure> error = read_before(setup.settings, picks, source->fd.fd))
+    if (std::optional<failure> error = read_before(setup.settings, picks, source->text.fd()))
         return *error;
     if (!any_needed(picks)) {
         if (!source_unchanged(*source, turn)) return std::nullopt;
@@ -388,8 +402,10 @@ static or_failure<picks_outcome> kept_changing(const game_setup &setup,
         outcome.settings.resize(picks.size());
         return outcome;
     }
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!text.ok()) return text.error();
     std::vector<group_pick> now = picks;
-    if (std::optional<failure> error = read_before(setup.settings, now, fd.fd)) return *error;
+    if (std::optional<failure> error = read_before(setup.settings, now, text->fd())) return *error;
     for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -447,7 +463,8 @@ or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group,
 // The first block of the group in a refused new text that is not in the form the pick
 // wants: commented while it names the choice, or live while it names only others.
 static or_failure<long> first_block_out_of_form(const program_settings &settings,
-                                                const group_pick &pick, int fd, pass_chain &chain) {
+                                                const group_pick &pick, const game_text &text,
+                                                pass_chain &chain) {
     long found = 0;
     block_listener listener;
     listener.opened = [&](long line, const line_parts &opening, bool live) {
@@ -466,30 +483,30 @@ static or_failure<long> first_block_out_of_form(const program_settings &settings
                          return true;
                      }};
     restart(chain);
-    or_failure<bool> tried = switch_trial(settings, chain, fd, check);
+    or_failure<bool> tried = switch_trial(settings, chain, text, check);
     if (!tried.ok()) return tried.error();
     return found;
 }
 
-// A try of the pick on the file open on `fd`, with nothing written.
-static or_failure<rewrite_result> trial(const program_settings &settings, pass_chain &chain, int fd,
-                                        text_check &check) {
-    or_failure<bool> accepted = switch_trial(settings, chain, fd, check);
+// A try of the pick on the game's text, with nothing written.
+static or_failure<rewrite_result> trial(const program_settings &settings, pass_chain &chain,
+                                        const game_text &text, text_check &check) {
+    or_failure<bool> accepted = switch_trial(settings, chain, text, check);
     if (!accepted.ok()) return accepted.error();
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
 or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings, const char *group,
-                                                const char *choice, int fd) {
+                                                const char *choice, const game_text &text) {
     std::vector<pick_request> requests{{group, choice}};
     std::vector<group_pick> picks = picks_for(requests);
-    if (std::optional<failure> error = read_before(settings, picks, fd)) return *error;
+    if (std::optional<failure> error = read_before(settings, picks, text.fd())) return *error;
     if (!any_needed(picks)) return std::nullopt;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
     or_failure<rewrite_result> result = pick_tries(
-        picks, old_verdict(settings, fd), nullptr, last, last_chain,
-        [&](pass_chain &chain, text_check &check) { return trial(settings, chain, fd, check); });
+        picks, old_verdict(settings, text.file), nullptr, false, last, last_chain,
+        [&](pass_chain &chain, text_check &check) { return trial(settings, chain, text, check); });
     if (!result.ok()) return result.error();
     if (*result != rewrite_result::refused) return std::nullopt;
     if (last->broken)
@@ -499,7 +516,7 @@ or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings
                             formatted(_("a pick of %1$s in group %2$s is refused: it would break "
                                         "the game's XML here (%3$s)"),
                                       choice, group, last->broken->error.c_str())};
-    or_failure<long> line = first_block_out_of_form(settings, picks[0], fd, last_chain);
+    or_failure<long> line = first_block_out_of_form(settings, picks[0], text, last_chain);
     if (!line.ok()) return line.error();
     return pick_refusal{*line,
                         /* TRANSLATORS: %1$s is a choice, %2$s its group. */

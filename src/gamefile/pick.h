@@ -8,6 +8,7 @@
 
 #include "central.h"
 #include "failure.h"
+#include "text_form.h"
 
 // What a pick did to the game's file.
 enum class pick_result {
@@ -45,11 +46,11 @@ struct pick_refusal {
     std::string message;
 };
 
-// Whether a pick of `choice` in `group` would be refused on the file open on `fd`, tried
-// as PickChoice tries it, with nothing written; none when it would go through. Fails when
+// Whether a pick of `choice` in `group` would be refused on the game's text, tried as
+// PickChoice tries it, with nothing written; none when it would go through. Fails when
 // the file cannot be read.
 or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings, const char *group,
-                                                const char *choice, int fd);
+                                                const char *choice, const game_text &text);
 
 // One pick of a run of picks.
 struct pick_request {

@@ -265,23 +265,37 @@ static or_failure<unique_fd> open_temp_for_writing(const game_setup &setup, int 
 // the file that will replace the game's, counting what has been written so that the
 // rewrite in place copies exactly that. A trial writes to neither.
 struct temp_writer {
-    const char *temp_file; // its name, as the messages give it
-    int fd;                // -1 in a trial
-    replacement *next;     // null in a trial
-    text_check *check;     // sees the text as it goes out, where there is one
+    const program_settings &settings;    // the files' names, as the messages give them
+    int fd;                              // -1 in a trial
+    replacement *next;                   // null in a trial
+    text_check *check;                   // sees the text as it goes out, where there is one
+    std::optional<text_encoder> encoder; // for a file that is not plain
     std::string pending;
+    std::string encoded; // the pending text in the file's own form
     off_t written = 0;
     std::optional<failure> error = {}; // a write to the temporary file failed: nothing goes out now
 };
 
 static void write_out(temp_writer &wp, const char *data, size_t size) {
     if (wp.error) return;
+    if (wp.check) wp.check->feed(data, size);
+    if (wp.encoder) {
+        wp.encoded.clear();
+        encode_text(*wp.encoder, data, size, wp.encoded);
+        if (wp.encoder->broken) {
+            wp.error =
+                failed(_("Unable to write %s back in its own encoding\n"), wp.settings.config_file);
+            return;
+        }
+        data = wp.encoded.data();
+        size = wp.encoded.size();
+    }
     if (wp.fd >= 0 && !write_all(wp.fd, data, size)) {
-        wp.error = failed(_("Unable to write to %s\n"), wp.temp_file);
+        wp.error = failed(_("Unable to write to %s\n"), wp.settings.temp_file);
         return;
     }
     if (wp.next) write_replacement(*wp.next, data, size);
-    if (wp.check) wp.check->feed(data, size);
+    if (wp.check && wp.check->feed_bytes) wp.check->feed_bytes(data, size);
     wp.written += size;
 }
 
@@ -386,13 +400,15 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     rp.begin = unfinished - rp.buffer.data();
 }
 
-// Rewrites the whole text of `fd`, from its current offset, into the temporary file and
-// the replacement, where there are; returns the number of bytes written. The first failed
-// read or write ends the rewrite.
-static or_failure<off_t> switch_file(const program_settings &settings, pass_chain &chain, int fd,
-                                     int leased, int wp_fd, replacement *next, text_check *check) {
-    line_reader rp{settings.config_file, fd, leased};
-    temp_writer wp{settings.temp_file, wp_fd, next, check, {}, 0};
+// Rewrites the whole of the game's text, from the current offset of what the readers read,
+// into the temporary file and the replacement, where there are, in the file's own form;
+// returns the number of bytes written. The first failed read or write ends the rewrite.
+static or_failure<off_t> switch_file(const program_settings &settings, pass_chain &chain,
+                                     const game_text &text, int leased, int wp_fd,
+                                     replacement *next, text_check *check) {
+    line_reader rp{settings.config_file, text.fd(), leased};
+    temp_writer wp{settings, wp_fd, next, check, std::nullopt, {}, {}, 0};
+    if (!text.form.plain) wp.encoder.emplace(text.form);
     wp.pending.reserve(CHUNK + CHUNK / 2);
     bool more = read_more(rp);
     // A byte order mark is no part of the first line's words, and stays where it is.
@@ -406,20 +422,23 @@ static or_failure<off_t> switch_file(const program_settings &settings, pass_chai
         if (wp.error) return *wp.error;
     }
     if (rp.error) return *rp.error;
-    // A last line without a line end gets one.
+    // A last line without a line end is given none.
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
         switch_line_through(chain, last, wp.pending);
+        wp.pending.pop_back();
     }
     flush(wp);
     if (wp.error) return *wp.error;
+    if (wp.encoder && !encoding_finished(*wp.encoder))
+        return failed(_("Unable to write %s back in its own encoding\n"), settings.config_file);
     return wp.written;
 }
 
-or_failure<bool> switch_trial(const program_settings &settings, pass_chain &chain, int fd,
-                              text_check &check) {
-    if (lseek(fd, 0, SEEK_SET) != 0) return false;
-    or_failure<off_t> written = switch_file(settings, chain, fd, -1, -1, nullptr, &check);
+or_failure<bool> switch_trial(const program_settings &settings, pass_chain &chain,
+                              const game_text &text, text_check &check) {
+    if (lseek(text.fd(), 0, SEEK_SET) != 0) return false;
+    or_failure<off_t> written = switch_file(settings, chain, text, -1, -1, nullptr, &check);
     if (!written.ok()) return written.error();
     return check.accept();
 }
@@ -452,6 +471,9 @@ or_failure<game_source> open_source(const game_setup &setup, const file_turn &tu
     if (fstat(source.fd.fd, &st) != 0)
         return failed(_("Unable to read from %s\n"), settings.config_file);
     source.stamp = stamp_of(st);
+    or_failure<game_text> text = read_game_text(source.fd.fd, settings.config_file);
+    if (!text.ok()) return text.error();
+    source.text = std::move(*text);
     return source;
 }
 
@@ -491,7 +513,7 @@ static or_failure<rewrite_result> write_and_replace(const message_sink &sink,
                                                     const file_turn &turn, game_source &source,
                                                     pass_chain &chain, text_check *check,
                                                     unique_fd &wp, replacement &next) {
-    or_failure<off_t> written = switch_file(settings, chain, source.fd.fd,
+    or_failure<off_t> written = switch_file(settings, chain, source.text,
                                             source.leased ? source.fd.fd : -1, wp.fd, &next, check);
     if (!written.ok()) return written.error();
     or_failure<unique_fd> tp = finish_temp(settings, wp, *written);
@@ -522,7 +544,7 @@ static or_failure<rewrite_result> write_and_replace(const message_sink &sink,
 
 or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &turn,
                                    game_source &source, pass_chain &chain, text_check *check) {
-    if (lseek(source.fd.fd, 0, SEEK_SET) != 0)
+    if (lseek(source.text.fd(), 0, SEEK_SET) != 0)
         return failed(_("Unable to read from %s\n"), setup.settings.config_file);
     or_failure<unique_fd> wp = open_temp_for_writing(setup, source.fd.fd);
     if (!wp.ok()) return wp.error();
@@ -543,7 +565,7 @@ or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &tur
 
 or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &turn,
                                    game_source &source, pass_chain &chain, text_check &check) {
-    or_failure<bool> accepted = switch_trial(setup.settings, chain, source.fd.fd, check);
+    or_failure<bool> accepted = switch_trial(setup.settings, chain, source.text, check);
     if (!accepted.ok()) return accepted.error();
     if (!source_unchanged(source, turn)) return rewrite_result::changed;
     return *accepted ? rewrite_result::written : rewrite_result::refused;

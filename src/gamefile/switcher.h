@@ -14,6 +14,7 @@
 #include "general.h"
 #include "outside_changes.h"
 #include "replace.h"
+#include "text_form.h"
 
 // The form in which a pass writes the blocks of its choice.
 enum pass_form : int { COMMENTED_FORM = 1, LIVE_FORM = 2 };
@@ -79,10 +80,11 @@ struct game_source {
     std::string path;
     bool leased = false;  // a lease makes other writers wait, and tells when one arrives
     bool settled = false; // false when another program holds the file open for writing
+    game_text text;       // what the readers and the passes read of it
 };
 
-// Opens the game's file for an attempt; fails when it cannot be opened, or is not a
-// regular file.
+// Opens the game's file for an attempt; fails when it cannot be opened, is not a regular
+// file, or is in a form that the program does not read.
 or_failure<game_source> open_source(const game_setup &setup, const file_turn &turn);
 
 // Whether the source is still the file, with the text, that the attempt began with.
@@ -96,10 +98,12 @@ enum class rewrite_result {
 };
 
 // What watches a rewrite's new text as it is written, and then says whether it may take
-// the game file's place, or why it cannot say.
+// the game file's place, or why it cannot say. `feed` takes the text as the readers read
+// it (UTF-8, LF ends), `feed_bytes`, where there is one, the bytes as they go to disk.
 struct text_check {
     std::function<void(const char *data, size_t size)> feed;
     std::function<or_failure<bool>()> accept;
+    std::function<void(const char *data, size_t size)> feed_bytes = {};
 };
 
 // One rewrite of the game's file by the chain of passes, made while holding the turn:
@@ -115,9 +119,9 @@ or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &tur
 or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &turn,
                                    game_source &source, pass_chain &chain, text_check &check);
 
-// The new text that the chain of passes would make of the file open on `fd`, read from its
+// The new text that the chain of passes would make of the game's text, read from its
 // start, handed to `check` and nothing written: whether `check` accepts it.
-or_failure<bool> switch_trial(const program_settings &settings, pass_chain &chain, int fd,
-                              text_check &check);
+or_failure<bool> switch_trial(const program_settings &settings, pass_chain &chain,
+                              const game_text &text, text_check &check);
 
 #endif

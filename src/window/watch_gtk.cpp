@@ -16,6 +16,7 @@
 #include "messages_gtk.h"
 #include "outside_changes.h"
 #include "report.h"
+#include "text_form.h"
 
 // ---- comparing catalogues ------------------------------------------------------------
 
@@ -85,8 +86,15 @@ static reading read_settled(const game_setup &setup, const std::string &path, ca
     writers now = settle_writers(fd.fd, stamp_of(st), setup.writers_seen);
     if (now == writers::busy || fstat(fd.fd, &st) != 0) return reading::unsettled;
     file_stamp before = stamp_of(st);
-    if (!or_fatal(setup.messages, ReloadConfigFrom(read, fd.fd))) return reading::unreadable;
-    broken = or_fatal(setup.messages, ReadCurrentChoicesFrom(setup.settings, read, fd.fd));
+    // Saved in a form that the program does not read: the window goes on showing what it
+    // read last, and says why it cannot follow.
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!text.ok()) {
+        report(setup.messages, "%s", text.error().message.c_str());
+        return reading::unreadable;
+    }
+    if (!or_fatal(setup.messages, ReloadConfigFrom(read, text->fd()))) return reading::unreadable;
+    broken = or_fatal(setup.messages, ReadCurrentChoicesFrom(setup.settings, read, text->fd()));
     bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
                  same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
                  !(now == writers::held_off && writer_arrived(fd.fd));

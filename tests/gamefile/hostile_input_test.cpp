@@ -43,7 +43,7 @@ TEST_F(SwitchFileTest, NulBytesInALineSurviveAWholePass) {
         {"plain line", 1, "text\0more\n"s, "text\0more\n"s},
         {"only the text before the NUL is judged", 1, "plain\0#A\n"s, "plain\0#A\n"s},
         {"line that is a NUL alone", 2, "\0\n"s, "\0\n"s},
-        {"trailing blanks after the NUL go", 1, "a\0b \r\n"s, "a\0b\n"s},
+        {"trailing blanks after the NUL go", 1, "a\0b \r\n"s, "a\0b\r\n"s},
         {"blanks in front of the NUL stay", 1, "a \0\n"s, "a \0\n"s},
         {"body line of a rewritten block", 1, "#A\n  <x/>\0junk\n#end\n"s,
          "<!-- #A\n  <x/>\0junk\n#end -->\n"s},
@@ -51,7 +51,7 @@ TEST_F(SwitchFileTest, NulBytesInALineSurviveAWholePass) {
          "<!-- #A\0tail\n#end -->\n"s},
         {"live opening line likewise", 2, "<!-- #A\0 -->\n#end -->\n"s,
          "<!-- #A -->\0 -->\n<!-- #end -->\n"s},
-        {"last line without a line end", 1, "x\0y"s, "x\0y\n"s},
+        {"last line without a line end", 1, "x\0y"s, "x\0y"s},
     };
     for (const NulCase &c : cases) EXPECT_EQ(Pass(c.setting, c.before), c.after) << c.what;
 }

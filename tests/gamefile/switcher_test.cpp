@@ -15,6 +15,7 @@
 #include "switch_passes.h"
 #include "switcher.h"
 #include "test_support.h"
+#include "text_form.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ TEST_F(SwitcherTest, LinesOutsideBlocksAreCopiedTrimmed) {
                  {"plain text, doubled hash, blank lines", "text  \n##A x\n\n   \n\tx\t\n",
                   COMMENTED, "A", "text\n##A x\n\n\n\tx\t\n"},
                  {"CR-LF line ends", "<a>\r\n#A\r\nbody \r\n#end\r\n", COMMENTED, "A",
-                  "<a>\n<!-- #A\nbody\n#end -->\n"},
-                 {"last line without a line end", "x\n#end", COMMENTED, "A", "x\n#end\n"},
-                 {"last line of blanks without a line end", "x\n  ", COMMENTED, "A", "x\n\n"},
+                  "<a>\r\n<!-- #A\r\nbody\r\n#end -->\r\n"},
+                 {"last line without a line end", "x\n#end", COMMENTED, "A", "x\n#end"},
+                 {"last line of blanks without a line end", "x\n  ", COMMENTED, "A", "x\n"},
                  {"empty file", "", LIVE, "A", ""},
                  {"end lines outside a rewritten block", "#end\n<!-- #end -->\n#end -->\n",
                   COMMENTED, "A", "#end\n<!-- #end -->\n#end -->\n"},
@@ -199,16 +200,25 @@ TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     EXPECT_EQ(read_file(temp), "<!-- #A\nx\n#end -->\n");
 }
 
-// The lines of `text` as the pass sees them, each rewritten on its own.
-std::string SwitchEachLine(switch_pass pass, const std::string &text) {
+// The lines of `bytes` as the pass sees them, each rewritten on its own, with the line
+// ends and encoding of `bytes`.
+std::string SwitchEachLine(switch_pass pass, const std::string &bytes) {
+    decoded_text decoded = Unfailed(decode_text(bytes));
+    const std::string &text = decoded.text;
     std::string out;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = text.find('\n', begin);
-        end = end == std::string::npos ? text.size() : end + 1;
+        bool last_without_end = end == std::string::npos;
+        end = last_without_end ? text.size() : end + 1;
         SwitchLine(pass, std::string_view(text).substr(begin, end - begin), out);
+        if (last_without_end) out.pop_back();
         begin = end;
     }
-    return out;
+    if (decoded.form.plain) return out;
+    text_encoder encoder(decoded.form);
+    std::string encoded;
+    encode_text(encoder, out.data(), out.size(), encoded);
+    return encoded;
 }
 
 // Text made of the pieces that matter to the switcher, with lines long enough to cross

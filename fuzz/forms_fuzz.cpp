@@ -1,0 +1,136 @@
+// Puts arbitrary game files into each encoding and line end that the program reads, and
+// checks that the readers and a pick do on each form what they do on the file in UTF-8
+// with LF ends: the same catalogue, the same result, and the same new text in the file's
+// own form, so that every line the pick does not rewrite keeps its bytes.
+//
+// An input is a request line, "<form> <name> <group>", followed by the game's file with
+// its carriage returns dropped: the form is the first byte's value modulo the number of
+// forms.
+#include <algorithm>
+#include <iconv.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "central.h"
+#include "fuzz_support.h"
+#include "general.h"
+#include "header_reader.h"
+#include "pick.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    enter_private_dir();
+    silence_program_diagnostics();
+    return 0;
+}
+
+// `text` (UTF-8) as UTF-16 with its mark, by the C library; none when it is no UTF-8.
+static std::optional<std::string> utf16(const std::string &text, const char *encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    std::string marked = "\xEF\xBB\xBF" + text;
+    std::string out(marked.size() * 2 + 2, '\0');
+    char *in = marked.data(), *at = out.data();
+    size_t in_left = marked.size(), out_left = out.size();
+    bool converted = iconv(cd, &in, &in_left, &at, &out_left) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!converted) return std::nullopt;
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+static std::string with_ends(const std::string &text, const char *(*end_of)(size_t line)) {
+    std::string out;
+    size_t line = 0;
+    for (char c : text) {
+        if (c == '\n')
+            out += end_of(line++);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The text, with LF ends, in form `form`; none when it has no such form.
+static std::optional<std::string> in_form(const std::string &text, unsigned form) {
+    switch (form) {
+    case 0:
+        return with_ends(text, [](size_t) { return "\r\n"; });
+    case 1:
+        return with_ends(text, [](size_t) { return "\r"; });
+    case 2:
+        return with_ends(text, [](size_t line) {
+            const char *ends[] = {"\n", "\r\n", "\r"};
+            return ends[line % 3];
+        });
+    case 3:
+        return utf16(with_ends(text, [](size_t) { return "\r\n"; }), "UTF-16LE");
+    default:
+        return utf16(text, "UTF-16BE");
+    }
+}
+static const unsigned FORMS = 5;
+
+// The groups and their settings as the header reader stores them, in order.
+static std::string catalogue_text(const catalogue &cat) {
+    std::string text;
+    for (const group *G = &cat.groups; G && G->name; G = G->next)
+        text.append(G->name).append("=").append(G->setting ? G->setting : "-").append("\n");
+    for (const choice_record *C = &cat.cats; C && C->name; C = C->next)
+        text.append(C->group).append(":").append(C->name).append("\n");
+    return text;
+}
+
+struct reading {
+    bool loaded = false;
+    std::string catalogue;
+    std::optional<pick_result> result;
+    std::string after;
+};
+
+static reading read_and_pick(const std::string &file, const std::string &group,
+                             const std::string &choice) {
+    write_input("game.conf", file);
+    game_setup setup;
+    setup.settings.config_file = NewString("game.conf");
+    setup.settings.temp_file = NewString("game.temp");
+    reading read;
+    read.loaded = !LoadConfig(setup);
+    if (!read.loaded) return read;
+    read.catalogue = catalogue_text(setup.choices);
+    or_failure<pick_outcome> picked = PickChoice(setup, group.c_str(), choice.c_str());
+    if (picked.ok()) read.result = picked->result;
+    read.after = read_whole("game.conf");
+    return read;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string_view input = as_text(data, size);
+    if (input.empty()) return 0;
+    size_t request_end = std::min(input.find('\n'), input.size());
+    std::string_view request = input.substr(0, request_end);
+    size_t name_at = std::min(request.find(' '), request.size());
+    std::string name(request.substr(std::min(name_at + 1, request.size())));
+    std::string group = name.substr(std::min(name.find(' ') + 1, name.size()));
+    name = name.substr(0, name.find(' '));
+    std::string text(input.substr(std::min(request_end + 1, input.size())));
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    // A declared encoding makes the parser read the same text otherwise in UTF-16.
+    if (text.find("encoding") != std::string::npos) return 0;
+
+    unsigned form = static_cast<unsigned char>(input[0]) % FORMS;
+    std::optional<std::string> formed = in_form(text, form);
+    if (!formed) return 0;
+    // A name that is no UTF-8 has no place in a UTF-16 file: such a pick fails there.
+    if (!in_form(name + " " + group, form)) return 0;
+    reading plain = read_and_pick(text, group, name);
+    reading other = read_and_pick(*formed, group, name);
+    if (!plain.loaded) return 0;
+    require(other.loaded, "every form is read where the plain file is");
+    require(plain.catalogue == other.catalogue, "the header reads the same in every form");
+    require(plain.result == other.result, "a pick does the same in every form");
+    if (!plain.result) return 0;
+    std::optional<std::string> expected = in_form(plain.after, form);
+    require(expected && other.after == *expected,
+            "a pick writes the plain file's new text in the file's own form");
+    return 0;
+}
