@@ -1,6 +1,7 @@
 // Whether the game's XML parser accepts a text: a real parser (libxml2) reads it as it is
-// written, without building a tree, substituting entities, loading a DTD or using the
-// network, and within the parser's own limits on entity expansion and nesting.
+// written, as the game reads its file: building the tree, without substituting entities,
+// loading a DTD or using the network, and within the parser's own limits (on entity
+// expansion, on nesting depth, on a text node's length).
 #ifndef SETUP_XML_JUDGE_H
 #define SETUP_XML_JUDGE_H
 
@@ -11,7 +12,8 @@
 
 struct xml_verdict {
     bool well_formed = true;
-    long line = 0;     // of the first error
+    long line = 0;     // of the first error; within an entity's text, of the reference
+                       // to it or the declaration that holds it
     std::string error; // the parser's words for it, on one line
 };
 
