@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <string>
@@ -62,6 +63,30 @@ static void take_error(void *, xmlErrorPtr error) {
     judge->verdict.error = words_of(*error);
 }
 
+// The tree builder's end of an element, after which the element's content and what came
+// before it among its siblings are freed: the limits concern only the open elements and
+// the text node being built, so the whole tree of a large file need not be held. The
+// element itself stays as its parent's last child, where the builder looks to join text.
+// A parser of an entity's text keeps its tree, which the entity keeps for its references;
+// the root element keeps its siblings.
+static void end_element(void *context, const xmlChar *name, const xmlChar *prefix,
+                        const xmlChar *uri) {
+    auto *parser = static_cast<xmlParserCtxtPtr>(context);
+    xmlNodePtr ended = parser->node;
+    xmlSAX2EndElementNs(context, name, prefix, uri);
+    auto *judge = static_cast<xml_judge *>(parser->_private);
+    // The root's siblings are the document's own: its type declaration among them.
+    if (!judge || parser != judge->parser || !ended || !ended->parent ||
+        ended->parent->type != XML_ELEMENT_NODE)
+        return;
+    xmlFreeNodeList(ended->children);
+    ended->children = ended->last = nullptr;
+    while (xmlNodePtr before = ended->prev) {
+        xmlUnlinkNode(before);
+        xmlFreeNode(before);
+    }
+}
+
 // The parser's own handlers, which build the tree as the game's reader does: its limits
 // on nesting and on a text node's length are the tree builder's, and each entity's text
 // is parsed once, at its first reference, rather than at every one. None that could fetch
@@ -69,6 +94,7 @@ static void take_error(void *, xmlErrorPtr error) {
 static void prepare_handler(xmlSAXHandler &sax) {
     memset(&sax, 0, sizeof sax);
     xmlSAXVersion(&sax, 2);
+    sax.endElementNs = end_element;
     sax.resolveEntity = nullptr;
     sax.externalSubset = nullptr;
     sax.warning = nullptr;
