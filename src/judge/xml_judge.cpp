@@ -14,6 +14,8 @@ struct xml_judge {
     xmlSAXHandler sax;
     xmlParserCtxtPtr parser = nullptr;
     xml_verdict verdict;
+    std::vector<comment_depth> *comments = nullptr; // where noted, when asked
+    int least_open = 0; // the fewest elements open since the last comment noted
 };
 
 // Whether the error ends the reading. Fatal errors do; so does running out of memory, as
@@ -87,6 +89,16 @@ static void end_element(void *context, const xmlChar *name, const xmlChar *prefi
     }
 }
 
+static void take_comment(void *context, const xmlChar *text) {
+    auto *parser = static_cast<xmlParserCtxtPtr>(context);
+    xmlSAX2Comment(context, text);
+    auto *judge = static_cast<xml_judge *>(parser->_private);
+    if (!judge || parser != judge->parser || !judge->comments || parser->inSubset) return;
+    long line = parser->input ? parser->input->line : 0;
+    judge->comments->push_back({line, parser->nodeNr, judge->least_open});
+    judge->least_open = parser->nodeNr;
+}
+
 // The parser's own handlers, which build the tree as the game's reader does: its limits
 // on nesting and on a text node's length are the tree builder's, and each entity's text
 // is parsed once, at its first reference, rather than at every one. None that could fetch
@@ -95,6 +107,7 @@ static void prepare_handler(xmlSAXHandler &sax) {
     memset(&sax, 0, sizeof sax);
     xmlSAXVersion(&sax, 2);
     sax.endElementNs = end_element;
+    sax.comment = take_comment;
     sax.resolveEntity = nullptr;
     sax.externalSubset = nullptr;
     sax.warning = nullptr;
@@ -140,6 +153,8 @@ xml_judge_ptr start_judge() {
     xmlCtxtUseOptions(judge->parser, XML_PARSE_NONET);
     return judge;
 }
+
+void watch_comments(xml_judge &judge, std::vector<comment_depth> &seen) { judge.comments = &seen; }
 
 void judge_feed(xml_judge &judge, const char *data, size_t size) {
     // After its first fatal error the parser reads no further.
