@@ -4,6 +4,8 @@
 #include "pick.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gi18n.h>
@@ -18,6 +20,7 @@
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
+#include "switcher.h"
 #include "xml_judge.h"
 
 struct fault {
@@ -41,6 +44,8 @@ struct block_fact {
     long line;
     std::vector<std::string> names;
     bool live;
+    long end_line = 0; // none when no #end line closes it
+    bool plain = true; // neither nested nor in a larger comment, and no "--" inside
 };
 
 static std::vector<std::string> words_of(char *text) {
@@ -158,7 +163,10 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
     bool dashes_said = false;
     bool in_block = false;
     block_listener listener;
+    std::vector<size_t> unended; // the blocks opened since the last #end line
+    std::unordered_set<long> enclosed;
     listener.enclosed = [&](long line, xml_place place) {
+        enclosed.insert(line);
         /* TRANSLATORS: %s is "comment", "CDATA section", "processing instruction" or
            "document type declaration", translated as nouns of their own. */
         faults.push_back({line, formatted(_("block inside a larger %s opened on an earlier "
@@ -180,6 +188,9 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
     };
     listener.opened = [&](long line, const line_parts &opening, bool live) {
         block_fact block{line, {}, live};
+        block.plain = !enclosed.count(line) && unended.empty();
+        if (!unended.empty()) blocks[unended.front()].plain = false;
+        unended.push_back(blocks.size());
         std::vector<std::string> unknown;
         any_block_name(opening, [&](std::string_view name) {
             block.names.emplace_back(name);
@@ -196,7 +207,9 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
         in_block = true;
     };
     listener.inside = [&](long line, std::string_view text) {
-        if (dashes_said || text.find("--") == std::string_view::npos) return;
+        if (text.find("--") == std::string_view::npos) return;
+        for (size_t at : unended) blocks[at].plain = false;
+        if (dashes_said) return;
         faults.push_back({line, _("\"--\" in a block: once the block is commented out, the "
                                   "file is no longer valid XML")});
         dashes_said = true;
@@ -205,6 +218,8 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
         /* TRANSLATORS: "#end" is a word of the game's file, not to be translated; so are
            "#set" and "#end" in the messages that follow. */
         if (!closes) faults.push_back({line, _("#end outside any block")});
+        for (size_t at : unended) blocks[at].end_line = line;
+        unended.clear();
         in_block = false;
     };
     listener.unclosed = [&](long line) {
@@ -346,12 +361,175 @@ static std::optional<failure> check_xml(const program_settings &settings, int fd
     return std::nullopt;
 }
 
-// Every pick that would be refused, at the line that makes it so.
-static std::optional<failure> check_picks(const program_settings &settings, const game_text &text,
-                                          const header_facts &facts, std::vector<fault> &faults) {
+// ---- the groups that no pick can break, found without trying each pick ----------------
+//
+// A pick comments some blocks out and makes others live, and rewrites its group's set
+// lines. Take the text in which every block is live: where the parser reads it, within its
+// limits, and each block that a pick may comment out is a balanced stretch of it (its two
+// marker comments at the same depth inside the root element, no element closed below that
+// depth between them) whose commented form is one comment, then every pick's text is that
+// text with some balanced stretches turned into comments, which the parser reads too.
+// Where the group's blocks are also in the forms that a pick writes, each naming one choice
+// of the group alone, the pick leaves its choice the one live choice. Every other group is
+// tried pick by pick.
+
+// A name that, wherever a pick writes it, opens and closes nothing: letters, digits, "_"
+// and ".".
+static bool simple_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+    return true;
+}
+
+static or_failure<std::string> whole_text(const program_settings &settings, int fd) {
+    std::string text;
+    std::vector<char> buffer(64 * 1024);
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(_("Unable to read from %s\n"), settings.config_file);
+        if (n == 0) return text;
+        text.append(buffer.data(), n);
+        at += n;
+    }
+}
+
+// The file's lines without their line ends: line N at N - 1.
+static std::vector<std::string_view> lines_of(const std::string &text) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Whether every line that holds "#set" is a bare "#set GROUP CHOICE" of simple names, which
+// a pick rewrites into the same form.
+static bool set_lines_plain(const std::vector<std::string_view> &lines) {
+    for (std::string_view line : lines) {
+        if (line.find("#set") == std::string_view::npos) continue;
+        if (line.substr(0, 5) != "#set ") return false;
+        std::string_view rest = line.substr(5);
+        size_t blank = rest.find(' ');
+        if (blank == std::string_view::npos || !simple_name(rest.substr(0, blank)) ||
+            !simple_name(rest.substr(blank + 1)))
+            return false;
+    }
+    return true;
+}
+
+// Whether the block's marker lines are in the forms that a pick writes, live or commented
+// as the scan reads them.
+static bool in_written_form(const block_fact &block, const std::vector<std::string_view> &lines) {
+    if (!block.plain || block.end_line == 0 || block.names.size() != 1 ||
+        !simple_name(block.names[0]) || block.end_line > static_cast<long>(lines.size()))
+        return false;
+    std::string_view opening = lines[block.line - 1], end = lines[block.end_line - 1];
+    const std::string &name = block.names[0];
+    if (block.live)
+        return (opening == "<!-- #" + name + " -->" || opening == "#" + name) &&
+               (end == "<!-- #end -->" || end == "#end");
+    return opening == "<!-- #" + name && end == "#end -->";
+}
+
+// The comments of the text with every block live, as the parser read them; none when it
+// does not read that text.
+static or_failure<std::optional<std::vector<comment_depth>>>
+read_all_live(const program_settings &settings, const game_text &game,
+              const std::vector<block_fact> &blocks) {
+    std::unordered_set<std::string> names;
+    for (const block_fact &block : blocks) names.insert(block.names.begin(), block.names.end());
+    // No word of the file is " ": a chain that changes nothing where no block has a name,
+    // and set lines that stay as they are.
+    names.insert(" ");
+    pass_chain chain;
+    for (const std::string &name : names) chain.passes.push_back(TurnOn(name.c_str(), " "));
+    std::vector<comment_depth> comments;
+    xml_judge_ptr judge = start_judge();
+    watch_comments(*judge, comments);
+    // The parser reads the bytes as they would be on disk, in the file's own encoding.
+    text_check check{[](const char *, size_t) {},
+                     [&]() -> or_failure<bool> { return judge_finish(*judge).well_formed; },
+                     [&](const char *data, size_t size) { judge_feed(*judge, data, size); }};
+    or_failure<bool> read = switch_trial(settings, chain, game, check);
+    if (!read.ok()) return read.error();
+    if (!*read) return std::optional<std::vector<comment_depth>>();
+    return std::optional<std::vector<comment_depth>>(std::move(comments));
+}
+
+// Where each line's one comment stands among the comments; lines with several are left out.
+static std::unordered_map<long, size_t> comment_at(const std::vector<comment_depth> &comments) {
+    std::unordered_map<long, size_t> at;
+    std::unordered_set<long> several;
+    for (size_t i = 0; i < comments.size(); ++i)
+        if (!at.emplace(comments[i].line, i).second) several.insert(comments[i].line);
+    for (long line : several) at.erase(line);
+    return at;
+}
+
+// Whether the block is a balanced stretch of the all-live text, inside the root element.
+static bool balanced(const block_fact &block, const std::vector<comment_depth> &comments,
+                     const std::unordered_map<long, size_t> &at) {
+    auto opening = at.find(block.line), end = at.find(block.end_line);
+    if (opening == at.end() || end == at.end() || end->second <= opening->second) return false;
+    int depth = comments[opening->second].depth;
+    if (depth < 1 || comments[end->second].depth != depth) return false;
+    for (size_t i = opening->second + 1; i <= end->second; ++i)
+        if (comments[i].least_since_last < depth) return false;
+    return true;
+}
+
+// The groups none of whose picks would be refused, found as said above.
+static or_failure<std::unordered_set<std::string>>
+groups_no_pick_breaks(const program_settings &settings, const game_text &game,
+                      const header_facts &facts, const std::vector<block_fact> &blocks) {
+    std::unordered_set<std::string> cleared;
+    or_failure<std::string> text = whole_text(settings, game.fd());
+    if (!text.ok()) return text.error();
+    std::vector<std::string_view> lines = lines_of(*text);
+    if (!set_lines_plain(lines)) return cleared;
+    or_failure<std::optional<std::vector<comment_depth>>> comments =
+        read_all_live(settings, game, blocks);
+    if (!comments.ok()) return comments.error();
+    if (!*comments) return cleared;
+    std::unordered_map<long, size_t> at = comment_at(**comments);
+    // Each block's fitness: in a pick's forms and balanced.
+    std::vector<bool> fits(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        fits[i] = in_written_form(blocks[i], lines) && balanced(blocks[i], **comments, at);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!blocks[i].live && !fits[i]) return cleared; // a pick keeps it commented
+    std::unordered_map<std::string, std::vector<size_t>> blocks_of;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (const std::string &name : blocks[i].names) blocks_of[name].push_back(i);
     for (const std::string &group : facts.groups) {
         auto choices = facts.choices.find(group);
-        if (choices == facts.choices.end()) continue;
+        bool fit = simple_name(group);
+        for (size_t c = 0; fit && choices != facts.choices.end() && c < choices->second.size();
+             ++c) {
+            const std::string &choice = choices->second[c];
+            fit = simple_name(choice) && facts.groups_of.at(choice).size() == 1;
+            for (size_t i : blocks_of[choice]) fit = fit && fits[i];
+        }
+        if (fit) cleared.insert(group);
+    }
+    return cleared;
+}
+
+// Every pick that would be refused, at the line that makes it so.
+static std::optional<failure> check_picks(const program_settings &settings, const game_text &text,
+                                          const header_facts &facts,
+                                          const std::vector<block_fact> &blocks,
+                                          std::vector<fault> &faults) {
+    or_failure<std::unordered_set<std::string>> cleared =
+        groups_no_pick_breaks(settings, text, facts, blocks);
+    if (!cleared.ok()) return cleared.error();
+    for (const std::string &group : facts.groups) {
+        auto choices = facts.choices.find(group);
+        if (choices == facts.choices.end() || cleared->count(group)) continue;
         for (const std::string &choice : choices->second) {
             or_failure<std::optional<pick_refusal>> refused =
                 TryPick(settings, group.c_str(), choice.c_str(), text);
@@ -376,7 +554,7 @@ static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
     if (!text.ok()) return text.error();
     if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
-    if (std::optional<failure> error = check_picks(setup.settings, *text, *facts, faults))
+    if (std::optional<failure> error = check_picks(setup.settings, *text, *facts, *blocks, faults))
         return *error;
     return faults;
 }
