@@ -271,33 +271,33 @@ static void report_refusals(const message_sink &sink, const std::vector<group_pi
     for (const group_pick &pick : picks) {
         std::vector<std::string> stuck = stuck_lines_of(last, pick.group);
         if (!stuck.empty()) {
-            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices and
-               %3$s lists lines of the game file ("7 and 9"). */
-            const char *format = ngettext(
-                "Unable to switch %1$s to %2$s: line %3$s of the game file holds text beside a "
-                "marker, which the switch would move into or out of a comment. Put the text on a "
-                "line of its own, then pick again.\n",
-                "Unable to switch %1$s to %2$s: lines %3$s of the game file hold text beside a "
-                "marker, which the switch would move into or out of a comment. Put the text on a "
-                "line of its own, then pick again.\n",
-                stuck.size());
+            const char *format =
+                /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+                   and %3$s lists lines of the game file ("7 and 9"). */
+                ngettext("Unable to switch %1$s to %2$s: line %3$s of the game file holds text "
+                         "beside a marker, which the switch would move into or out of a "
+                         "comment. Put the text on a line of its own, then pick again.\n",
+                         "Unable to switch %1$s to %2$s: lines %3$s of the game file hold text "
+                         "beside a marker, which the switch would move into or out of a "
+                         "comment. Put the text on a line of its own, then pick again.\n",
+                         stuck.size());
             report(sink, format, pick.group, pick.choice, listed(stuck).c_str());
         } else if (!last.stuck.empty()) {
             continue; // said for the groups whose passes got stuck
         } else if (!last.others_changed.empty() && pick.needed) {
-            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices and
-               %3$s lists lines of the game file ("7 and 9"); "#end" is a word of the game's
-               file and "setup --check" a command, neither to be translated. */
-            const char *format = ngettext(
-                "Unable to switch %1$s to %2$s: it would change what the game reads of the block "
-                "that opens on line %3$s, which is no block of %1$s: the blocks run together (an "
-                "#end line missing, or a block inside another). Run setup --check to find the "
-                "fault.\n",
-                "Unable to switch %1$s to %2$s: it would change what the game reads of the blocks "
-                "that open on lines %3$s, which are no blocks of %1$s: the blocks run together "
-                "(an #end line missing, or a block inside another). Run setup --check to find "
-                "the fault.\n",
-                last.others_changed.size());
+            const char *format =
+                /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+                   and %3$s lists lines of the game file ("7 and 9"); "#end" is a word of the
+                   game's file and "setup --check" a command, neither to be translated. */
+                ngettext("Unable to switch %1$s to %2$s: it would change what the game reads of "
+                         "the block that opens on line %3$s, which is no block of %1$s: the "
+                         "blocks run together (an #end line missing, or a block inside "
+                         "another). Run setup --check to find the fault.\n",
+                         "Unable to switch %1$s to %2$s: it would change what the game reads of "
+                         "the blocks that open on lines %3$s, which are no blocks of %1$s: the "
+                         "blocks run together (an #end line missing, or a block inside "
+                         "another). Run setup --check to find the fault.\n",
+                         last.others_changed.size());
             report(sink, format, pick.group, pick.choice,
                    listed(numbers_of(last.others_changed)).c_str());
         } else if (last.broken && pick.needed) {
