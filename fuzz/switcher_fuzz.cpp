@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block_lines.h"
 #include "central.h"
 #include "fuzz_support.h"
 #include "general.h"
@@ -100,37 +101,31 @@ static std::optional<std::string> run_file_pass(int setting, const pass_request 
     return encoded;
 }
 
-static bool is_subsequence(std::string_view part, std::string_view whole) {
-    size_t at = 0;
-    for (char c : part) {
-        at = whole.find(c, at);
-        if (at == std::string_view::npos) return false;
-        ++at;
-    }
-    return true;
+// The text less every comment marker and every blank: what a rewrite of a marker line
+// must keep, in order.
+static std::string without_markers(std::string_view text) {
+    std::string kept(text);
+    for (std::string marker : {"<!--", "-->"})
+        for (size_t at; (at = kept.find(marker)) != std::string::npos;)
+            kept.erase(at, marker.size());
+    kept.erase(
+        std::remove_if(kept.begin(), kept.end(), [](char c) { return c == ' ' || c == '\t'; }),
+        kept.end());
+    return kept;
 }
 
-// Whether `written` is `text` less at most nine of its bytes (an opener of five, a closer
-// of three and the blank in front of it), in order, with nothing else put in.
-static bool keeps_text(std::string_view written, std::string_view text) {
-    return is_subsequence(written, text) && written.size() + 9 >= text.size();
-}
-
-// A rewritten opening line holds the line's own text less its markers, with the pass's
-// markers put in: an opener, and in the live form a closer after it. The inner text may
-// itself hold a "-->" (only a closer at its very end is cut), so any " -->" after the
-// opener may be the one the pass put in.
-static void check_opening_line(int setting, std::string_view text, std::string_view written) {
-    std::string rest(written);
-    size_t opener = rest.find("<!-- ");
-    require(opener != std::string::npos, "a rewritten opening line holds an opener");
-    rest.erase(opener, 5);
-    if (setting == 1) return require(keeps_text(rest, text), "an opening line keeps its text");
-    bool kept = false;
-    for (size_t closer = rest.find(" -->", opener); !kept && closer != std::string::npos;
-         closer = rest.find(" -->", closer + 1))
-        kept = keeps_text(std::string(rest).erase(closer, 4), text);
-    require(kept, "a live opening line keeps its text");
+// A rewritten set line names the pass's choice after its group, every byte before and after
+// its value as it stood.
+static void check_set_line(const pass_request &request, int setting, const line_parts &parts,
+                           std::string_view line, std::string_view body) {
+    std::string choice = setting == 1 ? "none" : request.name.c_str();
+    std::string set =
+        "#set " + std::string(request.group.c_str()) + (choice.empty() ? "" : " " + choice);
+    std::string_view tail = line.substr(parts.words_end);
+    require(body.substr(0, parts.hash) == line.substr(0, parts.hash) &&
+                body.substr(parts.hash, set.size()) == set && body.size() >= tail.size() &&
+                body.substr(body.size() - tail.size()) == tail,
+            "a set line changes only its value");
 }
 
 static void check_line(const pass_request &request, int setting, int before, int after,
@@ -138,28 +133,26 @@ static void check_line(const pass_request &request, int setting, int before, int
     require(!out.empty() && out.find('\n') == out.size() - 1, "one line in, one line out");
     require(after == 0 || after == setting, "the state is outside or inside a block of the pass");
     std::string_view body = out.substr(0, out.size() - 1);
-    std::string_view trimmed = without_trailing_blanks(line);
-    if (body == trimmed) return;
+    if (body == line) return;
 
-    std::string_view text = trimmed.substr(0, trimmed.find('\0'));
-    require(text.find('#') != std::string_view::npos, "only lines with a '#' are rewritten");
-    if (body == "#end -->" || body == "<!-- #end -->") {
-        require(before == setting && after == 0, "an end line is rewritten when it closes a block");
-        require(body == (setting == 1 ? "#end -->" : "<!-- #end -->"), "an end line in the form");
-        return;
-    }
-    std::string set_line = "#set " + std::string(request.group.c_str()) + " " +
-                           (setting == 1 ? "none" : request.name.c_str());
-    if (body == set_line) {
-        require(text.find("#set") != std::string_view::npos, "only set lines become set lines");
+    std::string cut, body_cut;
+    line_parts parts = parse_line(line, cut);
+    require(parts.kind != line_kind::plain, "only marker and set lines are rewritten");
+    if (parts.kind == line_kind::set) {
         require(before == after, "a set line leaves the state alone");
+        return check_set_line(request, setting, parts, line, body);
+    }
+    require(without_markers(body) == without_markers(line),
+            "a rewritten marker line keeps every byte but its comment markers and their blanks");
+    line_parts written = parse_line(body, body_cut);
+    require(written.kind == parts.kind, "a rewritten marker line stays the kind it was");
+    if (parts.kind == line_kind::end) {
+        require(before == setting && after == 0, "an end line is rewritten when it closes a block");
+        require(written.opener() == (setting == 2) && written.closer(), "an end line in the form");
         return;
     }
     require(after == setting, "a rewritten opening line stands inside a block of the pass");
-    std::string_view tail = trimmed.substr(text.size());
-    require(body.size() >= tail.size() && body.substr(body.size() - tail.size()) == tail,
-            "the bytes from a NUL on are kept");
-    check_opening_line(setting, text, body.substr(0, body.size() - tail.size()));
+    require(written.opener() && written.closer() == (setting == 2), "an opening line in the form");
 }
 
 static std::string checked_pass(int setting, const pass_request &request, std::string_view file) {
@@ -179,11 +172,9 @@ static std::string checked_pass(int setting, const pass_request &request, std::s
 }
 
 // Switching a choice off and on again (or on and off) reaches a file that further rounds
-// give back unchanged. A written form can end in blanks (a set line for an empty name)
-// that the next round trims, and a rewrite may drop a stray closer on each round, so the
-// file can need a few rounds, and one more per ">", before it stands in the written forms.
+// give back unchanged, after a few rounds that bring its lines into the written forms.
 static void check_rounds_settle(const pass_request &request, std::string file, int first) {
-    size_t rounds = 4 + std::count(file.begin(), file.end(), '>');
+    size_t rounds = 4;
     for (size_t round = 0; round < rounds; ++round) {
         std::string next = run_pass(3 - first, request, run_pass(first, request, file));
         if (next == file) return;

@@ -1,10 +1,12 @@
-// Feeds arbitrary text to the word, line and comment-marker helpers and checks that
-// they only cut the string they are given and lose no byte they do not mean to drop.
+// Feeds arbitrary text to the word and line helpers and checks that they only cut the
+// string they are given and lose no byte they do not mean to drop, and to the marker-line
+// parser, whose pieces must lie where it says.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "block_lines.h"
 #include "fuzz_support.h"
 #include "general.h"
 
@@ -54,43 +56,32 @@ static void check_new_string(const std::string &original) {
     free(copy);
 }
 
-// The opener is cut where the first "<!" with five characters left begins.
-static void check_opener(const std::string &original) {
-    std::string buffer = original;
-    char *inner = xml_pre_chomp_comment(buffer.data());
-    require_inside(original, buffer.data(), inner);
-    size_t cut = strlen(buffer.c_str());
-    size_t opener = original.find("<!");
-    bool found = opener != std::string::npos && opener + 5 <= original.size();
-    require(cut == (found ? opener : original.size()), "the string is cut at the opener");
-    require(inner == buffer.data() + (found ? opener + 5 : original.size()),
-            "the inner text starts five characters on");
-}
-
-// What lies between the cut string and the text after the closer is a closer: "-", one
-// character and ">", with at most one blank in front of it. A closer that ends the
-// string leaves an empty result where it began.
-static void check_closer(const std::string &original) {
-    std::string buffer = original;
-    char *after = xml_chomp_comment(buffer.data());
-    size_t cut = strlen(buffer.c_str());
-    size_t resume = after - buffer.data();
-    require(after >= buffer.data() && resume <= original.size(), "result lies in the string");
-    require(original.compare(0, cut, buffer.c_str()) == 0, "the inner text is a prefix");
-    if (cut == original.size()) {
-        require(resume == cut, "without a closer the result is the terminator");
+// A marker line's pieces lie in order within the line: a lead, an opener that is "<!--"
+// and blanks, words from a "#", a closer that is blanks and "-->", and what follows; a line
+// taken apart has a first word and is marker or set only when it starts with "#".
+static void check_marker_parts(std::string_view line) {
+    std::string cut;
+    line_parts parts = parse_line(line, cut);
+    if (!parts.W) {
+        require(parts.kind == line_kind::plain, "a line without words is plain");
         return;
     }
-    bool closes_at_end = *after == '\0';
-    require(!closes_at_end || resume + 3 == original.size(),
-            "a closing end leaves an empty result");
-    size_t closer_end = closes_at_end ? original.size() : resume;
-    require(original.compare(closer_end, std::string::npos, after) == 0,
-            "the text after the closer is kept");
-    std::string dropped = original.substr(cut, closer_end - cut);
-    if (dropped.size() == 4 && dropped[0] == ' ') dropped.erase(0, 1);
-    require(dropped.size() == 3 && dropped[0] == '-' && dropped[2] == '>',
-            "only a closer and one blank before it are dropped");
+    require(parts.lead_end <= parts.hash && parts.hash < parts.words_end &&
+                parts.words_end <= parts.after && parts.after <= line.size() &&
+                parts.names_end <= parts.words_end,
+            "the pieces lie in order within the line");
+    require(line[parts.hash] == '#', "the words start with a #");
+    std::string_view opener = line.substr(parts.lead_end, parts.hash - parts.lead_end);
+    require(!parts.opener() || (opener.substr(0, 4) == "<!--" &&
+                                opener.find_first_not_of(" \t", 4) == std::string_view::npos),
+            "an opener is <!-- and blanks");
+    std::string_view closer = line.substr(parts.words_end, parts.after - parts.words_end);
+    require(!parts.closer() || (closer.size() >= 3 && closer.substr(closer.size() - 3) == "-->" &&
+                                closer.find_first_not_of(" \t") == closer.size() - 3),
+            "a closer is blanks and -->");
+    require(parts.opener() ||
+                line.substr(0, parts.hash).find_first_not_of(" \t") == std::string_view::npos,
+            "only blanks stand before a bare #");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -98,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_word_walk(text);
     check_chomp(text);
     check_new_string(text);
-    check_opener(text);
-    check_closer(text);
+    check_marker_parts(as_text(data, size));
     return 0;
 }

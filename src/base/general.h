@@ -1,5 +1,5 @@
 // Text helpers shared by every reader and writer: word splitting, line trimming,
-// lasting string copies, and the comment-marker cutters used by the switcher.
+// lasting string copies.
 #ifndef SETUP_GENERAL_H
 #define SETUP_GENERAL_H
 
@@ -75,14 +75,5 @@ bool write_all(int fd, const char *data, size_t size);
 // it cannot be opened; `*not_regular`, when given, tells whether it exists as something
 // other than a regular file.
 int open_regular_file(int directory, const char *path, bool *not_regular = nullptr);
-
-// Cuts `string` where its first comment opener ("<!" with at least five characters from
-// there to the end) begins; returns the text after the opener's five characters, or the
-// empty terminator when there is no opener.
-char *xml_pre_chomp_comment(char *string);
-
-// Cuts `string` before its comment closer (and one blank in front of it); returns the
-// text after the closer, or the empty terminator when there is none.
-char *xml_chomp_comment(char *string);
 
 #endif

@@ -6,45 +6,76 @@
 
 static bool is_keyword(std::string_view W) { return W == "#groups" || W == "#cat" || W == "#desc"; }
 
+static const char BLANKS[] = " \t";
+
+// The "#" that starts a marker's words: the first byte after the indentation, or the first
+// after a comment opener and its blanks. Sets the end of the lead; npos when there is none.
+static size_t find_hash(std::string_view text, size_t &lead_end) {
+    size_t first = text.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos) return first;
+    if (text[first] == '#') {
+        lead_end = first;
+        return first;
+    }
+    size_t opener = text.find("<!--");
+    if (opener == std::string_view::npos) return opener;
+    size_t hash = text.find_first_not_of(BLANKS, opener + 4);
+    if (hash == std::string_view::npos || text[hash] != '#') return std::string_view::npos;
+    lead_end = opener;
+    return hash;
+}
+
+// Where the words end once the blanks before `end` are left out, never before the "#".
+static size_t words_end_before(std::string_view text, size_t hash, size_t end, const char *blanks) {
+    while (end > hash + 1 && strchr(blanks, text[end - 1])) --end;
+    return end;
+}
+
+// Where the names of an opening line's words end, as any_block_name reads them: at a word
+// that begins with "<", or at an empty one (two spaces in a row).
+static size_t names_end_in(std::string_view words) {
+    for (size_t space = words.find(' '); space != std::string_view::npos;
+         space = words.find(' ', space + 1))
+        if (space + 1 < words.size() && (words[space + 1] == '<' || words[space + 1] == ' '))
+            return space + 1;
+    return words.size();
+}
+
 line_parts parse_line(std::string_view line, std::string &cut) {
     line_parts parts;
-    parts.trimmed = without_trailing_blanks(line);
     // Words and markers are judged on the text before a NUL byte; the bytes from the NUL
     // on are kept as they stand.
-    std::string_view text = parts.trimmed.substr(0, parts.trimmed.find('\0'));
-    parts.tail = parts.trimmed.substr(text.size());
-    // Only a first word that begins with "#" makes a line anything but plain.
+    std::string_view text = line.substr(0, line.find('\0'));
     if (text.find('#') == std::string_view::npos) return parts;
-
-    cut.assign(text);
-    char *start_write = cut.data();
-    char *inner = xml_pre_chomp_comment(start_write);
-    parts.opener = *inner != '\0';
-    if (!parts.opener) {
-        inner = start_write;
-        start_write = cut.data() + cut.size();
+    size_t hash = find_hash(text, parts.lead_end);
+    if (hash == std::string_view::npos) return parts;
+    parts.hash = hash;
+    size_t closer = text.find("-->", hash + 1);
+    if (closer != std::string_view::npos) {
+        parts.words_end = words_end_before(text, hash, closer, BLANKS);
+        parts.after = closer + 3;
+    } else {
+        parts.words_end = parts.after = words_end_before(text, hash, text.size(), " \t\r\n");
     }
-    parts.start_write = start_write;
-    size_t inner_size = strlen(inner);
-    parts.end_write = xml_chomp_comment(inner);
-    // Without a closer the helper returns the end of the text, having cut nothing.
-    parts.closer = parts.end_write != inner + inner_size;
-    // The inner text as cut, read from the untouched line before its words are split.
-    parts.mid = text.substr(inner - cut.data(), strlen(inner));
-    parts.W = inner;
-    parts.rest = next_parm(parts.W);
+    std::string_view words = text.substr(hash, parts.words_end - hash);
+    parts.names_end = hash + names_end_in(words);
 
-    if (!parts.rest || parts.W[0] != '#' || parts.W[1] == '#') return parts;
+    cut.assign(words);
+    parts.W = cut.data();
+    parts.rest = next_parm(parts.W);
+    if (!parts.rest || parts.W[1] == '#') return parts;
     std::string_view word = parts.W;
     if (word == "#endheader" || is_keyword(word)) return parts;
     parts.kind = word == "#end"   ? line_kind::end
                  : word == "#set" ? line_kind::set
                                   : line_kind::opening;
+    // The header reader takes a set line only from the start of its line.
+    if (parts.kind == line_kind::set && !parts.opener() && parts.lead_end != 0)
+        parts.kind = line_kind::plain;
     return parts;
 }
 
-line_parts parse_unindented(std::string_view line, std::string &cut) {
-    size_t indent = line.find_first_not_of(" \t");
-    if (indent == 0 || indent == std::string_view::npos) return line_parts{};
-    return parse_line(line.substr(indent), cut);
+bool holds_text(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return bytes.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }

@@ -11,28 +11,36 @@
 
 enum class line_kind { plain, opening, end, set };
 
+// A marker line is read as
+//     LEAD [OPENER] WORDS [CLOSER] AFTER
+// LEAD is what stands before the comment opener, or the blanks and tabs before a bare
+// "#"; OPENER is "<!--" with the blanks after it; WORDS run from the "#" to the first
+// "-->" (less the blanks before it) or to the end of the text; CLOSER is those blanks
+// and the "-->"; AFTER is the rest of the line, trailing blanks and anything from a NUL
+// byte on included. Each piece is kept as the author wrote it; a rewrite only puts in or
+// takes out an opener or a closer.
 struct line_parts {
     line_kind kind = line_kind::plain;
-    std::string_view trimmed; // the line less its trailing blanks
-    // The rest points into the cut buffer, for the kinds other than plain.
-    std::string_view tail; // the bytes from a NUL byte on, kept as they stand
-    std::string_view mid;  // the text between the comment markers, words unsplit
-    char *start_write;     // what stood before the comment opener
-    char *end_write;       // what stood after the comment closer
-    char *W;               // the first word, "#" and the first name of an opening line
-    char *rest;            // the words after it
-    bool opener = false;   // the line has a comment opener before its first word
-    bool closer = false;   // and a comment closer after it
+    // Offsets into the line: LEAD is [0, lead_end), OPENER [lead_end, hash), WORDS
+    // [hash, words_end), CLOSER [words_end, after), AFTER [after, size).
+    size_t lead_end = 0;
+    size_t hash = 0;
+    size_t words_end = 0;
+    size_t after = 0;
+    // Where the choice names of an opening line end within the line: the first word from
+    // there on begins with "<", and is text that shares the line with the marker.
+    size_t names_end = 0;
+    bool opener() const { return lead_end != hash; }
+    bool closer() const { return words_end != after; }
+    // The words, split in the cut buffer: the first one ("#" and the first name of an
+    // opening line), and the rest after it.
+    char *W = nullptr;
+    char *rest = nullptr;
 };
 
 // Takes `line`, given without its line end, apart in `cut`, which a caller reuses for
 // every line.
 line_parts parse_line(std::string_view line, std::string &cut);
-
-// The line taken apart as `parse_line` would take it without the blanks and tabs that
-// stand before it: plain when nothing stands before it. The switcher sees such a line as
-// plain text, whatever it would be unindented.
-line_parts parse_unindented(std::string_view line, std::string &cut);
 
 // Calls `take` with each choice name of an opening line, in order: the first word after
 // its "#", then the further words up to one that begins with "<". Stops early and returns
@@ -45,5 +53,9 @@ template <typename Take> bool any_block_name(const line_parts &line, Take take) 
     }
     return false;
 }
+
+// Whether `bytes` hold anything that the parser reads as more than blanks: any byte but a
+// space, tab, carriage return or line feed before the first NUL byte.
+bool holds_text(std::string_view bytes);
 
 #endif

@@ -121,47 +121,11 @@ static const char *enclosure(xml_place place) {
     return "";
 }
 
-// The groups that own a choice, for a message.
-static std::string groups_owning(const header_facts &facts, const std::string &choice) {
-    std::vector<std::string> names;
-    for (const auto &entry : facts.groups_of.at(choice)) names.push_back(entry.first);
-    return listed(names);
-}
-
-// An end line counts after a block, or after what looks like the opening line of one.
-static void take_lookalike(const header_facts &facts, long line, const line_parts &as_marker,
-                           bool &in_block, std::vector<fault> &faults) {
-    if (as_marker.kind == line_kind::end) {
-        if (std::exchange(in_block, false))
-            faults.push_back(
-                /* TRANSLATORS: "#end" and "#" are marks of the game's file, not to be
-                   translated; the switcher is the part that rewrites the file. */
-                {line, _("looks like an #end line, but blanks or tabs stand before its #: the "
-                         "switcher takes it as plain text, so it ends no block: a block open "
-                         "above it runs on to the next #end line")});
-        return;
-    }
-    std::string choice;
-    any_block_name(as_marker, [&](std::string_view name) {
-        if (facts.groups_of.count(std::string(name))) choice = name;
-        return !choice.empty();
-    });
-    if (choice.empty()) return;
-    in_block = true;
-    /* TRANSLATORS: %1$s is a choice, %2$s lists the groups that offer it ("A and B"). */
-    const char *text = _("looks like the opening line of a block of %1$s, but blanks or tabs "
-                         "stand before its #: the switcher takes it as plain text, so a pick "
-                         "in %2$s goes through without switching it, and the game goes on "
-                         "reading what follows it as it stands");
-    faults.push_back({line, formatted(text, choice.c_str(), groups_owning(facts, choice).c_str())});
-}
-
 // Reads the blocks, and reports what is wrong with them whatever group they belong to.
 static or_failure<std::vector<block_fact>>
 read_blocks(const game_setup &setup, const header_facts &facts, std::vector<fault> &faults) {
     std::vector<block_fact> blocks;
     bool dashes_said = false;
-    bool in_block = false;
     block_listener listener;
     std::vector<size_t> unended; // the blocks opened since the last #end line
     std::unordered_set<long> enclosed;
@@ -183,9 +147,6 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
                                             "reads nothing of the file"),
                                           _(enclosure(place)))});
     };
-    listener.lookalike = [&](long line, const line_parts &as_marker) {
-        take_lookalike(facts, line, as_marker, in_block, faults);
-    };
     listener.opened = [&](long line, const line_parts &opening, bool live) {
         block_fact block{line, {}, live};
         block.plain = !enclosed.count(line) && unended.empty();
@@ -204,7 +165,6 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
                                               listed(unknown).c_str())});
         blocks.push_back(std::move(block));
         dashes_said = false;
-        in_block = true;
     };
     listener.inside = [&](long line, std::string_view text) {
         if (text.find("--") == std::string_view::npos) return;
@@ -220,7 +180,6 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
         if (!closes) faults.push_back({line, _("#end outside any block")});
         for (size_t at : unended) blocks[at].end_line = line;
         unended.clear();
-        in_block = false;
     };
     listener.unclosed = [&](long line) {
         faults.push_back({line, _("block not closed by #end before the end of the file")});

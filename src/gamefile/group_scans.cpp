@@ -4,7 +4,9 @@
 
 // Counts the opening line's block for each choice it names, then for each group it names:
 // whether the block is live, and which of the group's choices it leaves out.
-static void count_opening(multi_group_scan &scan, const line_parts &opening, bool live) {
+// A block that names none of the groups' choices is noted with its line, so that a run of
+// picks can tell whether it left the block as the game read it.
+static void count_opening(multi_group_scan &scan, long line, const line_parts &opening, bool live) {
     scan.touched.clear();
     any_block_name(opening, [&](std::string_view name) {
         auto found = scan.owners.find(name);
@@ -20,7 +22,7 @@ static void count_opening(multi_group_scan &scan, const line_parts &opening, boo
         }
         return false;
     });
-    scan.owning.insert(scan.owning.end(), scan.touched.begin(), scan.touched.end());
+    if (scan.touched.empty()) scan.others.push_back({line, live});
     for (size_t group : scan.touched) {
         group_blocks &blocks = scan.groups[group];
         std::vector<bool> &named = scan.named[group];
@@ -33,28 +35,6 @@ static void count_opening(multi_group_scan &scan, const line_parts &opening, boo
     }
 }
 
-// A line that would be a marker line of a group's blocks but for the blanks before its
-// "#": an end line after a block of the group, or after what looks like one, is the
-// group's, and an opening line is the groups' whose choices it names.
-static void note_lookalike(multi_group_scan &scan, long line, const line_parts &as_marker) {
-    std::vector<size_t> mine;
-    if (as_marker.kind == line_kind::end) {
-        mine = scan.owning;
-    } else {
-        any_block_name(as_marker, [&](std::string_view name) {
-            auto found = scan.owners.find(name);
-            if (found != scan.owners.end())
-                for (auto [group, choice] : found->second) mine.push_back(group);
-            return false;
-        });
-    }
-    std::sort(mine.begin(), mine.end());
-    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
-    for (size_t group : mine) scan.groups[group].unseen_markers.push_back(line);
-    scan.owning.clear();
-    if (as_marker.kind != line_kind::end) scan.owning = mine;
-}
-
 multi_group_scan::multi_group_scan(const std::vector<std::vector<std::string>> &choices)
     : named(choices.size()), scan(listener) {
     for (const std::vector<std::string> &own : choices) {
@@ -62,20 +42,15 @@ multi_group_scan::multi_group_scan(const std::vector<std::vector<std::string>> &
                           {},
                           false,
                           std::vector<bool>(own.size(), true),
-                          std::vector<bool>(own.size(), false),
-                          {}});
+                          std::vector<bool>(own.size(), false)});
         states.emplace_back(own.size());
     }
     // The names point into `groups`, which keeps its size from here on.
     for (size_t group = 0; group < groups.size(); ++group)
         for (size_t choice = 0; choice < groups[group].choices.size(); ++choice)
             owners[groups[group].choices[choice]].push_back({group, choice});
-    listener.opened = [this](long, const line_parts &opening, bool live) {
-        count_opening(*this, opening, live);
-    };
-    listener.ended = [this](long, bool) { owning.clear(); };
-    listener.lookalike = [this](long line, const line_parts &as_marker) {
-        note_lookalike(*this, line, as_marker);
+    listener.opened = [this](long line, const line_parts &opening, bool live) {
+        count_opening(*this, line, opening, live);
     };
 }
 

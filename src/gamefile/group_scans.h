@@ -11,8 +11,17 @@
 
 #include "live_blocks.h"
 
-// For each group, from its choices in list order, what read_group_blocks tells of it, the
-// lines that no pick switches included.
+// A block's opening line, and whether the game reads the block.
+struct block_at {
+    long line;
+    bool live;
+    bool operator==(const block_at &other) const {
+        return line == other.line && live == other.live;
+    }
+};
+
+// For each group, from its choices in list order, what read_group_blocks tells of it; and
+// the blocks that name none of their choices.
 struct multi_group_scan {
     std::vector<group_blocks> groups;
     std::vector<std::vector<choice_blocks>> states;
@@ -22,8 +31,7 @@ struct multi_group_scan {
     // that it names, so that only they are looked at.
     std::vector<std::vector<bool>> named;
     std::vector<size_t> touched;
-    // The groups within a block that names one of their choices, or what looks like one.
-    std::vector<size_t> owning;
+    std::vector<block_at> others; // in the order of their lines
     block_listener listener;
     block_scan scan;
     explicit multi_group_scan(const std::vector<std::vector<std::string>> &choices);

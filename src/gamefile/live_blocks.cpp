@@ -35,12 +35,6 @@ static void scan_line(block_scan &scan, std::string_view text) {
         scan.open.clear();
         return;
     case line_kind::plain:
-        if (scan.listener.lookalike) {
-            line_parts as_marker = parse_unindented(text, scan.lookalike_cut);
-            if (as_marker.kind == line_kind::opening || as_marker.kind == line_kind::end)
-                scan.listener.lookalike(scan.line, as_marker);
-        }
-        [[fallthrough]];
     case line_kind::set:
         if (!scan.open.empty() && scan.listener.inside) scan.listener.inside(scan.line, text);
         return;
@@ -154,7 +148,7 @@ std::optional<std::string> current_choice(const std::vector<std::string> &choice
 }
 
 group_scan::group_scan(std::vector<std::string> choices)
-    : blocks{std::move(choices), {}, false, {}, {}, {}}, states(blocks.choices.size()),
+    : blocks{std::move(choices), {}, false, {}, {}}, states(blocks.choices.size()),
       named(blocks.choices.size()), scan(listener) {
     size_t count = blocks.choices.size();
     blocks.in_every_live.assign(count, true);
@@ -170,24 +164,12 @@ group_scan::group_scan(std::vector<std::string> choices)
             }
             return false;
         });
-        in_own_block |= any;
         if (!any) return;
         blocks.any_live |= live;
         for (size_t i = 0; i < count; ++i) {
             if (live && !named[i]) blocks.in_every_live[i] = false;
             if (!live && named[i]) blocks.in_a_commented[i] = true;
         }
-    };
-    listener.ended = [this](long, bool) { in_own_block = false; };
-    // An end line after a block of the group, or after what looks like one, is the group's.
-    listener.lookalike = [this](long line, const line_parts &as_marker) {
-        bool end = as_marker.kind == line_kind::end;
-        bool mine = end ? in_own_block : any_block_name(as_marker, [&](std::string_view name) {
-            return std::find(blocks.choices.begin(), blocks.choices.end(), name) !=
-                   blocks.choices.end();
-        });
-        if (mine) blocks.unseen_markers.push_back(line);
-        in_own_block = mine && !end;
     };
 }
 

@@ -27,9 +27,6 @@ struct block_listener {
     // section, a processing instruction...) opened on an earlier line: the block lies in
     // that larger comment, and no form of its own marker lines makes it live.
     std::function<void(long line, xml_place place)> enclosed;
-    // A line that would be an opening or end line but for the blanks or tabs before its
-    // "#": plain text to the switcher. `as_marker` is the line as it would be taken then.
-    std::function<void(long line, const line_parts &as_marker)> lookalike;
     // A line within a block that is neither an opening nor an end line.
     std::function<void(long line, std::string_view text)> inside;
     // An "#end" line; `closes` is false when no block opened since the last one.
@@ -48,7 +45,6 @@ struct block_scan {
     long line = 0;
     xml_scanner xml;
     bool first_line = true; // a byte order mark before it is no part of its words
-    std::string lookalike_cut;
     std::vector<long> open; // opening lines since the last "#end"
     std::string held;       // the unfinished last line
     explicit block_scan(const block_listener &calls) : listener(calls) {}
@@ -96,9 +92,6 @@ struct group_blocks {
     // commented block names it.
     std::vector<bool> in_every_live;
     std::vector<bool> in_a_commented;
-    // The lines that would open a block of the group, or end one, but for the blanks or
-    // tabs before their "#": no pick sees them, so the game goes on reading what they mark.
-    std::vector<long> unseen_markers;
 };
 
 // How the blocks of the group with `choices` stand in a text fed in pieces.
@@ -106,7 +99,6 @@ struct group_scan {
     group_blocks blocks;
     std::vector<choice_blocks> states;
     std::vector<bool> named;
-    bool in_own_block = false; // within a block that names a choice of the group
     block_listener listener;
     block_scan scan;
     explicit group_scan(std::vector<std::string> choices);

@@ -4,6 +4,7 @@
 // run of picks, however many groups it switches, reads the file once and replaces it once.
 #include "pick.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <glib/gi18n.h>
@@ -69,11 +70,12 @@ static void take_before(std::vector<group_pick> &picks, std::vector<group_blocks
     }
 }
 
-// How each group stands in the source, read once for all of them. The groups' choices come
-// from the file's own header, not the catalogue read earlier, which the file may have
-// left behind.
+// How each group stands in the source, read once for all of them, and the blocks that name
+// none of their choices (`others`). The groups' choices come from the file's own header,
+// not the catalogue read earlier, which the file may have left behind.
 static std::optional<failure> read_before(const program_settings &program,
-                                          std::vector<group_pick> &picks, int fd) {
+                                          std::vector<group_pick> &picks,
+                                          std::vector<block_at> &others, int fd) {
     auto all_choices = read_all_choices(fd);
     if (!all_choices) return failed(_("Unable to read from %s\n"), program.config_file);
     for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
@@ -84,6 +86,7 @@ static std::optional<failure> read_before(const program_settings &program,
     if (std::optional<failure> error = read_whole(program, fd, feed)) return error;
     std::vector<group_blocks> blocks = finish_groups(scan);
     take_before(picks, blocks, *settings);
+    others = std::move(scan.others);
     return std::nullopt;
 }
 
@@ -132,6 +135,25 @@ static or_failure<std::string> text_of(const program_settings &settings, int fd)
 // told.
 using old_judgement = std::function<or_failure<bool>()>;
 
+// The opening lines of blocks whose reading differs between `before` and `after`, both in
+// the order of their lines: a block read in one and not the other, or live in one only.
+static std::vector<long> changed_blocks(const std::vector<block_at> &before,
+                                        const std::vector<block_at> &after) {
+    std::vector<long> lines;
+    size_t i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && before[i].line < after[j].line)) {
+            lines.push_back(before[i++].line);
+        } else if (i == before.size() || after[j].line < before[i].line) {
+            lines.push_back(after[j++].line);
+        } else {
+            if (before[i].live != after[j].live) lines.push_back(before[i].line);
+            ++i, ++j;
+        }
+    }
+    return lines;
+}
+
 // A run's new text as it is written: how each group's blocks stand in it, and whether the
 // game's parser reads it. Its verdict, once the text is whole: accepted, or why not. Each
 // pick's `after` keeps how its group stands.
@@ -140,10 +162,15 @@ struct text_watch {
     xml_judge_ptr judge = start_judge();
     text_check check;
     std::optional<xml_verdict> broken; // the parser's reason, when the text is refused for it
+    // The lines that the passes could not rewrite without moving text into or out of a
+    // comment, and the blocks of no picked group whose reading the new text changes.
+    std::vector<stuck_line> stuck;
+    std::vector<long> others_changed;
     // `new_text`, where given, keeps the new text for a diff: as the bytes on disk when
     // `text_as_bytes`, else as the readers read it.
     text_watch(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
-               std::string *new_text, bool text_as_bytes)
+               std::string *new_text, bool text_as_bytes, const pass_chain &chain,
+               const std::vector<block_at> &others_before)
         : groups(choices_of(picks)) {
         std::string *read_text = text_as_bytes ? nullptr : new_text;
         std::string *disk_text = text_as_bytes ? new_text : nullptr;
@@ -156,8 +183,11 @@ struct text_watch {
             judge_feed(*judge, data, size);
             if (disk_text) disk_text->append(data, size);
         };
-        check.accept = [this, &picks, was_well_formed]() -> or_failure<bool> {
+        check.accept = [this, &picks, was_well_formed, &chain,
+                        &others_before]() -> or_failure<bool> {
             std::vector<group_blocks> after = finish_groups(groups);
+            stuck = chain.stuck;
+            others_changed = changed_blocks(others_before, groups.others);
             xml_verdict verdict = judge_finish(*judge);
             // A file that the game's parser already rejects is picked as it always was.
             if (!verdict.well_formed) {
@@ -165,7 +195,7 @@ struct text_watch {
                 if (!was.ok()) return was.error();
                 if (*was) broken = verdict;
             }
-            bool accepted = !broken;
+            bool accepted = !broken && stuck.empty() && others_changed.empty();
             for (size_t i = 0; i < picks.size(); ++i) {
                 picks[i].after = std::move(after[i]);
                 accepted &= consistent_with(*picks[i].after, std::string(picks[i].choice));
@@ -174,10 +204,6 @@ struct text_watch {
         };
     }
 };
-
-static void keep_set_markers(pass_chain &chain) {
-    for (switch_pass &pass : chain.passes) pass.keep_set_markers = true;
-}
 
 // A chain run again starts outside every block, whatever the file's end left it in.
 static void restart(pass_chain &chain) {
@@ -190,35 +216,30 @@ static bool refused(const or_failure<rewrite_result> &result) {
     return result.ok() && *result == rewrite_result::refused;
 }
 
-// The tries of a run of picks, until one is not refused: their passes; then, where the new
-// text would break the file's XML, the same with set lines keeping their comment markers;
-// then a repair of every block of the groups, likewise. `run` makes one chain's new text,
-// handed to the check it is given, and returns how it went; `last` is the last try's watch,
-// and `last_chain` its chain.
+// The tries of a run of picks, until one is not refused: their passes; then a repair of
+// every block of the groups. `run` makes one chain's new text, handed to the check it is
+// given, and returns how it went; `last` is the last try's watch, and `last_chain` its
+// chain. `others` are the blocks of the source that name no choice of a picked group.
 template <typename Run>
 static or_failure<rewrite_result>
-pick_tries(std::vector<group_pick> &picks, const old_judgement &was_well_formed,
-           std::string *new_text, bool text_as_bytes, std::unique_ptr<text_watch> &last,
-           pass_chain &last_chain, Run run) {
-    auto try_chain = [&](pass_chain &chain) {
+pick_tries(std::vector<group_pick> &picks, const std::vector<block_at> &others,
+           const old_judgement &was_well_formed, std::string *new_text, bool text_as_bytes,
+           std::unique_ptr<text_watch> &last, pass_chain &last_chain, Run run) {
+    pass_chain chain = chain_for(picks, false);
+    auto try_chain = [&]() {
         if (new_text) new_text->clear();
-        last = std::make_unique<text_watch>(picks, was_well_formed, new_text, text_as_bytes);
+        last = std::make_unique<text_watch>(picks, was_well_formed, new_text, text_as_bytes, chain,
+                                            others);
         restart(chain);
         last_chain = chain;
         return run(chain, last->check);
     };
-    auto keep_markers_when_broken = [&](pass_chain &chain, or_failure<rewrite_result> result) {
-        if (!refused(result) || !last->broken) return result;
-        keep_set_markers(chain);
-        return try_chain(chain);
-    };
-    pass_chain chain = chain_for(picks, false);
-    or_failure<rewrite_result> result = keep_markers_when_broken(chain, try_chain(chain));
+    or_failure<rewrite_result> result = try_chain();
     // Stray comment markers can defeat the two switches where a repair of every block
     // still works.
     if (refused(result) && any_switched(picks)) {
         chain = chain_for(picks, true);
-        result = keep_markers_when_broken(chain, try_chain(chain));
+        result = try_chain();
     }
     return result;
 }
@@ -237,10 +258,58 @@ static old_judgement old_verdict(const program_settings &settings, int fd) {
     };
 }
 
+// The lines at which the passes of `group` got stuck, each once, as a sentence lists them.
+static std::vector<std::string> stuck_lines_of(const text_watch &last, const char *group) {
+    std::vector<std::string> lines;
+    for (const stuck_line &stuck : last.stuck) {
+        std::string number = std::to_string(stuck.line);
+        if (strcmp(stuck.group, group) == 0 && (lines.empty() || lines.back() != number))
+            lines.push_back(number);
+    }
+    return lines;
+}
+
+static std::vector<std::string> numbers_of(const std::vector<long> &lines) {
+    std::vector<std::string> numbers;
+    for (long line : lines) numbers.push_back(std::to_string(line));
+    return numbers;
+}
+
 static void report_refusals(const message_sink &sink, const std::vector<group_pick> &picks,
                             const text_watch &last) {
     for (const group_pick &pick : picks) {
-        if (last.broken && pick.needed) {
+        std::vector<std::string> stuck = stuck_lines_of(last, pick.group);
+        if (!stuck.empty()) {
+            const char *format =
+                /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+                   and %3$s lists lines of the game file ("7 and 9"). */
+                ngettext("Unable to switch %1$s to %2$s: line %3$s of the game file holds text "
+                         "beside a marker, which the switch would move into or out of a "
+                         "comment. Put the text on a line of its own, then pick again.\n",
+                         "Unable to switch %1$s to %2$s: lines %3$s of the game file hold text "
+                         "beside a marker, which the switch would move into or out of a "
+                         "comment. Put the text on a line of its own, then pick again.\n",
+                         stuck.size());
+            report(sink, format, pick.group, pick.choice, listed(stuck).c_str());
+        } else if (!last.stuck.empty()) {
+            continue; // said for the groups whose passes got stuck
+        } else if (!last.others_changed.empty() && pick.needed) {
+            const char *format =
+                /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+                   and %3$s lists lines of the game file ("7 and 9"); "#end" is a word of the
+                   game's file and "setup --check" a command, neither to be translated. */
+                ngettext("Unable to switch %1$s to %2$s: it would change what the game reads of "
+                         "the block that opens on line %3$s, which is no block of %1$s: the "
+                         "blocks run together (an #end line missing, or a block inside "
+                         "another). Run setup --check to find the fault.\n",
+                         "Unable to switch %1$s to %2$s: it would change what the game reads of "
+                         "the blocks that open on lines %3$s, which are no blocks of %1$s: the "
+                         "blocks run together (an #end line missing, or a block inside "
+                         "another). Run setup --check to find the fault.\n",
+                         last.others_changed.size());
+            report(sink, format, pick.group, pick.choice,
+                   listed(numbers_of(last.others_changed)).c_str());
+        } else if (last.broken && pick.needed) {
             /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
                a line of the game file and %4$s the XML parser's own (English) words for what
                would break there; "setup --check" is a command, not to be translated. */
@@ -249,7 +318,7 @@ static void report_refusals(const message_sink &sink, const std::vector<group_pi
                                    "setup --check to find the fault.\n");
             report(sink, format, pick.group, pick.choice, last.broken->line,
                    last.broken->error.c_str());
-        } else if (!last.broken && pick.after &&
+        } else if (!last.broken && last.others_changed.empty() && pick.after &&
                    !consistent_with(*pick.after, std::string(pick.choice))) {
             /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
                "setup --check" is a command, not to be translated. */
@@ -261,32 +330,8 @@ static void report_refusals(const message_sink &sink, const std::vector<group_pi
     }
 }
 
-// Says, for a pick that went through, the lines of the group that no pick switches;
-// returns what it said.
-static std::string tell_unseen_markers(const game_setup &setup, const char *group,
-                                       const std::vector<long> &lines) {
-    if (lines.empty()) return "";
-    std::vector<std::string> numbers;
-    for (long line : lines) numbers.push_back(std::to_string(line));
-    const char *format =
-        /* TRANSLATORS: %1$s lists line numbers ("7 and 9"), %2$s is the game file's name
-           and %3$s a group of its settings; "#" is the mark that starts a marker line. */
-        ngettext("Line %1$s of %2$s looks like a marker line of group %3$s's blocks, but blanks "
-                 "stand before its #: no pick switches it, and the game goes on reading the "
-                 "lines it would open or close.\n",
-                 "Lines %1$s of %2$s look like marker lines of group %3$s's blocks, but blanks "
-                 "stand before their #: no pick switches them, and the game goes on reading "
-                 "the lines they would open or close.\n",
-                 lines.size());
-    std::string notice =
-        formatted(format, listed(numbers).c_str(), setup.settings.config_file, group);
-    report(setup.messages, "%s", notice.c_str());
-    notice.pop_back(); // its line end
-    return notice;
-}
-
 static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
-    picks_outcome outcome{result, {}, {}, {}, {}};
+    picks_outcome outcome{result, {}, {}, {}};
     for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -295,7 +340,7 @@ static picks_outcome outcome_of(pick_result result, const std::vector<group_pick
 // assumed: a choice without blocks in a group without a set line is not what the file says.
 static or_failure<picks_outcome> switched(const game_setup &setup,
                                           const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
+    picks_outcome outcome{pick_result::switched, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
@@ -315,29 +360,19 @@ static or_failure<picks_outcome> switched(const game_setup &setup,
 }
 
 // A run whose new text is in place, or for a preview would be: what the game reads of each
-// group, and what the run said about lines that it could not switch.
+// group.
 static or_failure<picks_outcome> written_outcome(const game_setup &setup,
                                                  const std::vector<group_pick> &picks,
                                                  const pick_plan &plan) {
     if (!plan.write) return outcome_of(pick_result::switched, picks);
-    or_failure<picks_outcome> outcome = switched(setup, picks);
-    if (!outcome.ok()) return outcome;
-    for (const group_pick &pick : picks) {
-        if (!pick.needed) continue;
-        std::string notice = tell_unseen_markers(setup, pick.group, pick.before.unseen_markers);
-        if (notice.empty()) continue;
-        if (!outcome->notice.empty()) outcome->notice += '\n';
-        outcome->notice += notice;
-    }
-    return outcome;
+    return switched(setup, picks);
 }
 
 // The change of an attempt in which some group needs its pick written; none when another
 // program changed the file meanwhile.
-static or_failure<std::optional<picks_outcome>> change(const game_setup &setup,
-                                                       std::vector<group_pick> &picks,
-                                                       const pick_plan &plan, const file_turn &turn,
-                                                       game_source &source) {
+static or_failure<std::optional<picks_outcome>>
+change(const game_setup &setup, std::vector<group_pick> &picks, const std::vector<block_at> &others,
+       const pick_plan &plan, const file_turn &turn, game_source &source) {
     // The texts of a diff are the file's bytes, so that the diff applies to the file; but
     // for a file in UTF-16, which a diff cannot show, the text as the readers read it.
     bool text_as_bytes = source.text.form.encoding == text_encoding::utf8;
@@ -351,12 +386,13 @@ static or_failure<std::optional<picks_outcome>> change(const game_setup &setup,
     std::string new_text;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
-    or_failure<rewrite_result> result = pick_tries(
-        picks, old_verdict(setup.settings, source.fd.fd), plan.keep_texts ? &new_text : nullptr,
-        text_as_bytes, last, last_chain, [&](pass_chain &chain, text_check &check) {
-            if (!plan.write) return preview(setup, turn, source, chain, check);
-            return rewrite(setup, turn, source, chain, &check);
-        });
+    or_failure<rewrite_result> result =
+        pick_tries(picks, others, old_verdict(setup.settings, source.fd.fd),
+                   plan.keep_texts ? &new_text : nullptr, text_as_bytes, last, last_chain,
+                   [&](pass_chain &chain, text_check &check) {
+                       if (!plan.write) return preview(setup, turn, source, chain, check);
+                       return rewrite(setup, turn, source, chain, &check);
+                   });
     if (!result.ok()) return result.error();
     switch (*result) {
     case rewrite_result::changed:
@@ -384,19 +420,21 @@ pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_pl
     or_failure<game_source> source = open_source(setup, turn);
     if (!source.ok()) return source.error();
     if (!source->settled) return std::nullopt;
-    if (std::optional<failure> error = read_before(setup.settings, picks, source->text.fd()))
+    std::vector<block_at> others;
+    if (std::optional<failure> error =
+            read_before(setup.settings, picks, others, source->text.fd()))
         return *error;
     if (!any_needed(picks)) {
         if (!source_unchanged(*source, turn)) return std::nullopt;
         return outcome_of(pick_result::unchanged, picks);
     }
-    return change(setup, picks, plan, turn, *source);
+    return change(setup, picks, others, plan, turn, *source);
 }
 
 // What the game reads of each group now, for a run that gave up on a changing file.
 static or_failure<picks_outcome> kept_changing(const game_setup &setup,
                                                const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
+    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) {
         outcome.settings.resize(picks.size());
@@ -405,7 +443,9 @@ static or_failure<picks_outcome> kept_changing(const game_setup &setup,
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
     if (!text.ok()) return text.error();
     std::vector<group_pick> now = picks;
-    if (std::optional<failure> error = read_before(setup.settings, now, text->fd())) return *error;
+    std::vector<block_at> others;
+    if (std::optional<failure> error = read_before(setup.settings, now, others, text->fd()))
+        return *error;
     for (const group_pick &pick : now) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -457,7 +497,7 @@ or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group,
                                     const char *choice) {
     or_failure<picks_outcome> outcome = PickChoices(setup, {{group, choice}});
     if (!outcome.ok()) return outcome.error();
-    return pick_outcome{outcome->result, outcome->settings[0], outcome->notice};
+    return pick_outcome{outcome->result, outcome->settings[0]};
 }
 
 // The first block of the group in a refused new text that is not in the form the pick
@@ -500,15 +540,31 @@ or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings
                                                 const char *choice, const game_text &text) {
     std::vector<pick_request> requests{{group, choice}};
     std::vector<group_pick> picks = picks_for(requests);
-    if (std::optional<failure> error = read_before(settings, picks, text.fd())) return *error;
+    std::vector<block_at> others;
+    if (std::optional<failure> error = read_before(settings, picks, others, text.fd()))
+        return *error;
     if (!any_needed(picks)) return std::nullopt;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
     or_failure<rewrite_result> result = pick_tries(
-        picks, old_verdict(settings, text.file), nullptr, false, last, last_chain,
+        picks, others, old_verdict(settings, text.file), nullptr, false, last, last_chain,
         [&](pass_chain &chain, text_check &check) { return trial(settings, chain, text, check); });
     if (!result.ok()) return result.error();
     if (*result != rewrite_result::refused) return std::nullopt;
+    if (!last->stuck.empty())
+        return pick_refusal{last->stuck.front().line,
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: text beside "
+                                        "this line's marker would move into or out of a "
+                                        "comment"),
+                                      choice, group)};
+    if (!last->others_changed.empty())
+        return pick_refusal{last->others_changed.front(),
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: it would change "
+                                        "what the game reads of this block, which is no block "
+                                        "of the group"),
+                                      choice, group)};
     if (last->broken)
         return pick_refusal{last->broken->line,
                             /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the

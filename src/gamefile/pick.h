@@ -24,9 +24,6 @@ struct pick_outcome {
     pick_result result;
     // The group's setting as the file's header gives it afterwards; none without a set line.
     std::optional<std::string> setting;
-    // What a pick that went through said about lines that it could not switch; already
-    // reported, and kept for a window that clears its old messages after a pick.
-    std::string notice = {};
 };
 
 // The pick that the window and the command line make: the group's current choice, as the
@@ -35,8 +32,9 @@ struct pick_outcome {
 // is switched on. When another program changes the file while the pick reads it, the pick
 // starts again from what that program left, a bounded number of times. The new text is
 // judged by the game's XML parser as it is written: one that would make a well-formed file
-// malformed is tried again with set lines keeping their comment markers, and refused,
-// with nothing written, when no try is well-formed. It fails when the file cannot be read
+// malformed, move text that shares a line with a marker into or out of a comment, or
+// change what the game reads of a block of another group is refused, with nothing
+// written. It fails when the file cannot be read
 // or the temporary file cannot be written or read back.
 or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group, const char *choice);
 
@@ -73,8 +71,6 @@ struct picks_outcome {
     // The file's text before and after, when kept and the file changes.
     std::string old_text;
     std::string new_text;
-    // What the run said about lines that it could not switch, as pick_outcome's notice.
-    std::string notice;
 };
 
 // Every pick of a run as one change: the file is read once, under one turn, and replaced

@@ -12,9 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "block_lines.h"
 #include "central.h"
@@ -48,26 +45,88 @@ static int form_of(const switch_pass &pass, const line_parts &line) {
     return names_choice(line, pass.name) ? pass.setting : 0;
 }
 
-static void write_set_line(const switch_pass &pass, const line_parts &parts, std::string &out) {
-    bool opener = pass.keep_set_markers && parts.opener;
-    bool closer = pass.keep_set_markers && parts.closer;
-    if (opener) out.append(parts.start_write).append("<!-- ");
-    out.append("#set ").append(pass.group);
-    out.append(" ").append(pass.setting == COMMENTED_FORM ? "none" : pass.name);
-    if (closer) out.append(" -->").append(parts.end_write);
-    out.append("\n");
+// The markers that a line gets in a form: whether it opens a comment, and whether it
+// closes one.
+struct marker_form {
+    bool opener;
+    bool closer;
+};
+
+static marker_form opening_form(int form) { return {true, form == LIVE_FORM}; }
+static marker_form end_form(int form) { return {form == LIVE_FORM, true}; }
+
+static bool has_form(const line_parts &parts, marker_form form) {
+    return parts.opener() == form.opener && parts.closer() == form.closer;
 }
 
-static void write_end_line(int commenting, std::string &out) {
-    out.append(commenting == COMMENTED_FORM ? "#end -->\n" : "<!-- #end -->\n");
+// Whether the opening line, given `form`, leaves the parser reading the text beside its
+// markers as before: what follows a closer is read, and stays read only while the line
+// keeps a closer; a bare line's text beyond its names is read, and would go into the
+// marker's comment.
+static bool opening_keeps_text(std::string_view line, const line_parts &parts, marker_form form) {
+    if (!parts.opener() &&
+        holds_text(line.substr(parts.names_end, parts.words_end - parts.names_end)))
+        return false;
+    return form.closer || !parts.closer() || !holds_text(line.substr(parts.after));
+}
+
+// Whether the end line, given `form`, leaves the text before its markers read as before:
+// that text stands inside the block, so it changes with the block's form. What follows the
+// closer is read in both forms.
+static bool end_keeps_text(std::string_view line, const line_parts &parts, marker_form form) {
+    return has_form(parts, form) || !holds_text(line.substr(0, parts.lead_end));
+}
+
+// Appends the line with the markers of `form`, every other byte as it stands: an opener or
+// a closer that the line has keeps its spacing, one that it lacks is put in as "<!-- " or
+// " -->", and one that it must lose goes with its blanks.
+static void write_in_form(std::string_view line, const line_parts &parts, marker_form form,
+                          std::string &out) {
+    out.append(line.substr(0, parts.lead_end));
+    if (form.opener)
+        out.append(parts.opener() ? line.substr(parts.lead_end, parts.hash - parts.lead_end)
+                                  : "<!-- ");
+    out.append(line.substr(parts.hash, parts.words_end - parts.hash));
+    if (form.closer)
+        out.append(parts.closer() ? line.substr(parts.words_end, parts.after - parts.words_end)
+                                  : " -->");
+    out.append(line.substr(parts.after)).append("\n");
+}
+
+// Writes the marker line in `form` when that keeps the reading of its text (`keeps`), else
+// as it stands; false then.
+static bool write_marker_line(std::string_view line, const line_parts &parts, marker_form form,
+                              bool keeps, std::string &out) {
+    if (!keeps) {
+        out.append(line).append("\n");
+        return false;
+    }
+    write_in_form(line, parts, form, out);
+    return true;
+}
+
+// Writes the group's set line naming the pass's choice ("none" when it switches off): only
+// the value after the group's name changes.
+static void write_set_line(const switch_pass &pass, std::string_view line, const line_parts &parts,
+                           std::string &out) {
+    size_t value = parts.hash + strlen("#set ") + strlen(pass.group);
+    const char *choice = pass.setting == COMMENTED_FORM ? "none" : pass.name;
+    out.append(line.substr(0, value));
+    if (*choice) out.append(" ").append(choice);
+    out.append(line.substr(parts.words_end)).append("\n");
 }
 
 // Takes one line apart and appends its rewritten form to `out`. `cut` is the buffer that
 // the marker helpers cut in; it is handed in so that a pass reuses one for every line.
-static void switch_line(switch_pass &pass, std::string_view line, std::string &out,
+// False when the line holds text that its rewrite would move into or out of a comment: it
+// is written as it stands.
+static bool switch_line(switch_pass &pass, std::string_view line, std::string &out,
                         std::string &cut) {
     line_parts parts = parse_line(line, cut);
-    auto copy = [&] { out.append(parts.trimmed).append("\n"); };
+    auto copy = [&] {
+        out.append(line).append("\n");
+        return true;
+    };
     switch (parts.kind) {
     case line_kind::plain:
         return copy();
@@ -75,11 +134,13 @@ static void switch_line(switch_pass &pass, std::string_view line, std::string &o
         int was = pass.commenting;
         pass.commenting = 0;
         if (was == 0) return copy();
-        return write_end_line(was, out);
+        marker_form form = end_form(was);
+        return write_marker_line(line, parts, form, end_keeps_text(line, parts, form), out);
     }
     case line_kind::set:
         if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
-        return write_set_line(pass, parts, out);
+        write_set_line(pass, line, parts, out);
+        return true;
     case line_kind::opening:
         break;
     }
@@ -90,9 +151,8 @@ static void switch_line(switch_pass &pass, std::string_view line, std::string &o
         if (form != 0) pass.commenting = form;
     }
     if (pass.commenting == 0) return copy();
-    out.append(parts.start_write).append("<!-- ").append(parts.mid);
-    if (pass.commenting == LIVE_FORM) out.append(" -->");
-    out.append(parts.end_write).append(parts.tail).append("\n");
+    marker_form form = opening_form(pass.commenting);
+    return write_marker_line(line, parts, form, opening_keeps_text(line, parts, form), out);
 }
 
 switch_pass TurnOff(const char *choice, const char *group) {
@@ -106,9 +166,14 @@ switch_pass Repair(const char *choice, const char *group,
     return {LIVE_FORM, choice, group, 0, &others};
 }
 
-void SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
+bool SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
     std::string cut;
-    switch_line(pass, line, out, cut);
+    return switch_line(pass, line, out, cut);
+}
+
+// Notes the line being switched when pass `i` could not rewrite it.
+static void note_stuck(pass_chain &chain, size_t i, bool switched) {
+    if (!switched) chain.stuck.push_back({chain.line, chain.passes[i].group});
 }
 
 // The line through the passes given, in order. Each pass but the last writes into one of
@@ -119,11 +184,11 @@ static void switch_line_through(pass_chain &chain, const std::vector<size_t> &or
     for (size_t i = 0; i < last; ++i) {
         std::string &between = chain.between[i % 2];
         between.clear();
-        switch_line(chain.passes[order[i]], line, between, chain.cut);
+        note_stuck(chain, order[i], switch_line(chain.passes[order[i]], line, between, chain.cut));
         between.pop_back();
         line = between;
     }
-    switch_line(chain.passes[order[last]], line, out, chain.cut);
+    note_stuck(chain, order[last], switch_line(chain.passes[order[last]], line, out, chain.cut));
 }
 
 // Up to this many passes, every line goes through them all: a pick's one or two.
@@ -148,7 +213,7 @@ static void add_passes_of(pass_chain &chain,
 }
 
 // The passes that can change the line, in chain order: a pass leaves every other line as
-// a copy less its trailing blanks, which the passes after it take as they would the line.
+// it stands.
 // An opening line concerns the passes of the names it holds, a set line those of its
 // group, and both and an end line the passes inside a block.
 static void find_concerned(pass_chain &chain, std::string_view line) {
@@ -198,7 +263,7 @@ static void switch_line_through(pass_chain &chain, std::string_view line, std::s
     if (chain.by_group.empty()) index_passes(chain);
     find_concerned(chain, line);
     if (chain.concerned.empty()) {
-        out.append(without_trailing_blanks(line)).append("\n");
+        out.append(line).append("\n");
         return;
     }
     switch_line_through(chain, chain.concerned, line, out);
@@ -351,30 +416,11 @@ static bool read_more(line_reader &rp) {
     return !rp.at_end;
 }
 
-static bool is_event(const char *at, const char *line_start) {
-    return *at == '#' || (*at == '\n' && at > line_start && (at[-1] == ' ' || at[-1] == '\r'));
-}
-
-// The first byte from the line start `p` on that can make a line come out other than it
-// went in: a "#", or a line end after a blank or a carriage return. Everything before it
-// is copied unchanged. On x86-64 sixteen bytes are tested at a time.
+// The first "#" from `p` on: only a line that holds one can come out other than it went
+// in, so everything before its line is copied unchanged.
 static const char *next_event(const char *p, const char *stop) {
-    if (p == stop || is_event(p, p)) return p;
-    const char *at = p + 1;
-#ifdef __SSE2__
-    const __m128i hash = _mm_set1_epi8('#'), nl = _mm_set1_epi8('\n');
-    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
-    for (; stop - at >= 16; at += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - 1));
-        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(before, space), _mm_cmpeq_epi8(before, cr));
-        __m128i trailing = _mm_and_si128(_mm_cmpeq_epi8(bytes, nl), blank);
-        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, hash), trailing));
-        if (hits) return at + __builtin_ctz(hits);
-    }
-#endif
-    while (at < stop && !is_event(at, p)) ++at;
-    return at;
+    auto hash = static_cast<const char *>(memchr(p, '#', stop - p));
+    return hash ? hash : stop;
 }
 
 // Runs the complete lines in [begin, end) through the passes. Only the lines that hold
@@ -389,6 +435,7 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
         auto before = static_cast<const char *>(memrchr(p, '\n', event - p));
         const char *line = before ? before + 1 : p;
         put_unchanged(wp, run, line - run);
+        chain.line += std::count(p, line, '\n') + 1;
         switch_line_through(chain, std::string_view(line, nl - line), wp.pending);
         flush_when_full(wp);
         p = run = nl + 1;
@@ -396,6 +443,7 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     // What follows the last line end waits for the rest of its line.
     auto last = static_cast<const char *>(memrchr(p, '\n', stop - p));
     const char *unfinished = last ? last + 1 : p;
+    chain.line += std::count(p, unfinished, '\n');
     put_unchanged(wp, run, unfinished - run);
     rp.begin = unfinished - rp.buffer.data();
 }
@@ -409,6 +457,8 @@ static or_failure<off_t> switch_file(const program_settings &settings, pass_chai
     line_reader rp{settings.config_file, text.fd(), leased};
     temp_writer wp{settings, wp_fd, next, check, std::nullopt, {}, {}, 0};
     if (!text.form.plain) wp.encoder.emplace(text.form);
+    chain.line = 0;
+    chain.stuck.clear();
     wp.pending.reserve(CHUNK + CHUNK / 2);
     bool more = read_more(rp);
     // A byte order mark is no part of the first line's words, and stays where it is.
@@ -425,6 +475,7 @@ static or_failure<off_t> switch_file(const program_settings &settings, pass_chai
     // A last line without a line end is given none.
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
+        ++chain.line;
         switch_line_through(chain, last, wp.pending);
         wp.pending.pop_back();
     }

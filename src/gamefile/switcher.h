@@ -29,9 +29,6 @@ struct switch_pass {
     // A repair instead: the blocks that name `name` go live, those that name one of these
     // other choices of the group go commented, and the set line names `name`.
     const std::vector<std::string_view> *repairs = nullptr;
-    // Set lines keep the comment markers they stand between, where the bare form would
-    // open or close no comment that the file needs.
-    bool keep_set_markers = false;
 };
 
 // The pass that comments out the blocks of `choice` in `group`, the one that makes them
@@ -43,7 +40,15 @@ switch_pass Repair(const char *choice, const char *group,
                    const std::vector<std::string_view> &others);
 
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
-void SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
+// False when the line holds text beside its markers that the rewrite would move into or out
+// of a comment: the line is then appended as it stands.
+bool SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
+
+// A line that a pass could not rewrite without moving text into or out of a comment.
+struct stuck_line {
+    long line;
+    const char *group; // the group of the pass
+};
 
 // Says that another program kept changing the game file until the attempts ran out.
 void ReportKeptChanging(const game_setup &setup);
@@ -64,6 +69,9 @@ struct pass_chain {
     std::unordered_map<std::string_view, std::vector<size_t>> by_group;
     std::vector<size_t> inside;
     std::vector<size_t> concerned;
+    long line = 0; // the number of the line being switched, counted from 1
+    // The lines of the last rewrite that a pass left as they stood, in order.
+    std::vector<stuck_line> stuck;
 };
 
 // The game's file as one attempt of a pick or a pass reads it: one open file for the

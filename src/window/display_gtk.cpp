@@ -442,8 +442,6 @@ void ClickButton(main_window &shown, choice_record *picked) {
         ShowError(shown.messages, failed_pick_text(setup.choices, record, outcome.result));
     else if (outcome.result != pick_result::refused)
         ClearErrors(shown.messages);
-    // What the pick said of lines it could not switch still holds.
-    if (!outcome.notice.empty()) ShowError(shown.messages, outcome.notice);
 }
 
 // The pager needs a terminal for its input and output; without one (a start from a desktop

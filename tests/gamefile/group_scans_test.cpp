@@ -27,15 +27,13 @@ std::string Described(const group_blocks &blocks) {
         text += std::string("(") + (found->second.any_live ? "L" : "") +
                 (found->second.all_live ? "A" : "") + ")";
     }
-    text += "; unseen:";
-    for (long line : blocks.unseen_markers) text += " " + std::to_string(line);
     return text;
 }
 
 TEST(GroupScansTest, OneScanTellsEachGroupWhatItsOwnScanTells) {
     // Choice names that several groups share, a block naming choices of two groups, a
-    // group named twice in the header, nested and unclosed blocks, and marker lines with
-    // blanks before their "#".
+    // group named twice in the header, nested and unclosed blocks, and indented marker
+    // lines.
     const std::string shared =
         "#groups A B C\n#cat A x y\n#cat B y z x\n#cat C w w\n#cat A v\n"
         "#endheader\n<!-- #x y -->\n1\n<!-- #end -->\n<!-- #z\n2\n"

@@ -43,7 +43,7 @@ TEST_F(SwitchFileTest, NulBytesInALineSurviveAWholePass) {
         {"plain line", 1, "text\0more\n"s, "text\0more\n"s},
         {"only the text before the NUL is judged", 1, "plain\0#A\n"s, "plain\0#A\n"s},
         {"line that is a NUL alone", 2, "\0\n"s, "\0\n"s},
-        {"trailing blanks after the NUL go", 1, "a\0b \r\n"s, "a\0b\r\n"s},
+        {"trailing blanks after the NUL stay", 1, "a\0b \r\n"s, "a\0b \r\n"s},
         {"blanks in front of the NUL stay", 1, "a \0\n"s, "a \0\n"s},
         {"body line of a rewritten block", 1, "#A\n  <x/>\0junk\n#end\n"s,
          "<!-- #A\n  <x/>\0junk\n#end -->\n"s},

@@ -1,90 +1,96 @@
-// The comment-marker cutters: where they cut, what they leave untouched and which text
-// they hand back, one line at a time.
+// How one line is taken apart into the pieces of a marker line, in every spacing and
+// indentation, and what a switch of it in each form keeps of its bytes.
 #include <gtest/gtest.h>
 #include <string>
 
-#include "general.h"
+#include "block_lines.h"
+#include "switcher.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-struct CutCase {
-    std::string input;
-    std::string bytes_after; // the whole buffer after the call, cuts shown as NUL bytes
-    size_t result_at;        // where the returned text starts in the buffer
+// The line's pieces, each in brackets: lead, opener, words, closer, after; and its kind.
+std::string Pieces(const std::string &line) {
+    std::string cut;
+    line_parts parts = parse_line(line, cut);
+    const char *kinds[] = {"plain", "opening", "end", "set"};
+    std::string kind = kinds[static_cast<int>(parts.kind)];
+    if (parts.kind == line_kind::plain) return kind;
+    auto piece = [&](size_t from, size_t to) { return "[" + line.substr(from, to - from) + "]"; };
+    return kind + " " + piece(0, parts.lead_end) + piece(parts.lead_end, parts.hash) +
+           piece(parts.hash, parts.words_end) + piece(parts.words_end, parts.after) +
+           piece(parts.after, line.size());
+}
+
+TEST(ParseLine, TakesMarkerLinesApartInAnySpacing) {
+    const struct {
+        std::string line;
+        std::string pieces;
+    } cases[] = {
+        {"<!-- #low -->", "opening [][<!-- ][#low][ -->][]"},
+        {"<!--#low-->", "opening [][<!--][#low][-->][]"},
+        {"<!--  #low\t -->  ", "opening [][<!--  ][#low][\t -->][  ]"},
+        {"<!-- #low", "opening [][<!-- ][#low][][]"},
+        {"<!-- #low  \r", "opening [][<!-- ][#low][][  \r]"},
+        {"#low high", "opening [][][#low high][][]"},
+        {"  #end -->", "end [  ][][#end][ -->][]"},
+        {"\t#end", "end [\t][][#end][][]"},
+        {"<!--#end--><a f=\"1\"/>", "end [][<!--][#end][-->][<a f=\"1\"/>]"},
+        {"<a/> <!-- #end -->", "end [<a/> ][<!-- ][#end][ -->][]"},
+        {"<!-- #set Detail low -->", "set [][<!-- ][#set Detail low][ -->][]"},
+        {"#low\0 -->"s, "opening [][][#low][][\0 -->]"s},
+        // Text before a bare "#", an opener without a "#", header keywords, "##": plain.
+        {"x #low", "plain"},
+        {"<!-- low #high", "plain"},
+        {"<!-- #groups Detail -->", "plain"},
+        {"  #set Detail low", "plain"},
+        {"##low", "plain"},
+        {"<!---->", "plain"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Pieces(c.line), c.pieces) << c.line;
+}
+
+// One line switched by a pass already inside a block (`inside`), or opening one.
+struct SwitchCase {
+    const char *what;
+    int form;    // 1 commented, 2 live
+    bool inside; // the pass is within a block of its choice
+    std::string line;
+    std::string after; // what the switch writes, without the line end
+    bool switched;     // false: refused, the line written as it stands
 };
 
-void ExpectCuts(char *(*cutter)(char *), const CutCase &c) {
-    std::string buffer = c.input;
-    char *result = cutter(buffer.data());
-    EXPECT_EQ(buffer, c.bytes_after) << "input: " << c.input;
-    EXPECT_EQ(result - buffer.data(), ptrdiff_t(c.result_at)) << "input: " << c.input;
-}
-
-TEST(XmlPreChompComment, CutsAtTheFirstOpenerWithFiveCharactersLeft) {
-    const CutCase cases[] = {
-        {"<!-- text", "\0!-- text"s, 5},
-        {"ab <!-- text", "ab \0!-- text"s, 8},
-        // The three characters after "<!" are passed over unseen, a "#" included.
-        {"<!--#word", "\0!--#word"s, 5},
-        {"<!DOCTYPE html>", "\0!DOCTYPE html>"s, 5},
-        {"<!-- a <!-- b", "\0!-- a <!-- b"s, 5},
-        {"<a <!-- b", "<a \0!-- b"s, 8},
-        // Exactly five characters from the opener to the end: cut, and nothing after it.
-        {"<!-- ", "\0!-- "s, 5},
-        {"ab<!--x", "ab\0!--x"s, 7},
+TEST(SwitchLine, KeepsEveryByteButTheMarkersItMustChange) {
+    const SwitchCase cases[] = {
+        {"opening line commented, closer's blanks go with it", 1, false, "<!--  #A\t-->",
+         "<!--  #A", true},
+        {"opening line made live keeps its opener's spacing", 2, false, "<!--#A", "<!--#A -->",
+         true},
+        {"indented bare opening line", 2, false, "  #A", "  <!-- #A -->", true},
+        {"trailing blanks stay after the markers", 2, false, "<!-- #A \r", "<!-- #A --> \r", true},
+        {"text before the opener stays live", 1, false, "<a/><!-- #A -->", "<a/><!-- #A", true},
+        {"commented text after the names stays commented", 2, false, "<!-- #A <b/>",
+         "<!-- #A <b/> -->", true},
+        {"an element after the closer would be commented", 1, false, "<!-- #A --><b/>",
+         "<!-- #A --><b/>", false},
+        {"a bare line's element would be commented", 2, false, "#A <b/>", "#A <b/>", false},
+        {"end line commented keeps what follows its closer", 1, true, "<!-- #end --><b/>",
+         "#end --><b/>", true},
+        {"end line made live", 2, true, "#end--><b/>", "<!-- #end--><b/>", true},
+        {"indented end line", 1, true, "\t<!-- #end -->  ", "\t#end -->  ", true},
+        {"an element before the end line's opener would be commented", 1, true, "<b/><!-- #end -->",
+         "<b/><!-- #end -->", false},
+        {"an element before an end line already in form", 2, true, "<b/><!-- #end -->",
+         "<b/><!-- #end -->", true},
     };
-    for (const CutCase &c : cases) ExpectCuts(xml_pre_chomp_comment, c);
-}
-
-TEST(XmlPreChompComment, WithoutRoomForAnOpenerLeavesTheLineAndPointsAtItsEnd) {
-    const CutCase cases[] = {
-        {"", "", 0},
-        {"abc", "abc", 3},
-        {"<!--", "<!--", 4},
-        {"text <!--", "text <!--", 9},
-        {"x <!-x", "x <!-x", 6},
-    };
-    for (const CutCase &c : cases) ExpectCuts(xml_pre_chomp_comment, c);
-}
-
-TEST(XmlChompComment, CutsAClosingMarkerAtTheEndAndOneBlankBeforeIt) {
-    const CutCase cases[] = {
-        {"text -->", "text\0\0->"s, 5},
-        {"text-->", "text\0->"s, 4},
-        {"text  -->", "text \0\0->"s, 6},
-        // The end comes first, so an earlier closer survives.
-        {"a --> b -->", "a --> b\0\0->"s, 8},
-    };
-    for (const CutCase &c : cases) ExpectCuts(xml_chomp_comment, c);
-}
-
-TEST(XmlChompComment, CutsTheFirstCloserInsideTheLine) {
-    const CutCase cases[] = {
-        {"a --> b", "a\0\0-\0 b"s, 5},
-        {"a-->b", "a\0-\0b"s, 4},
-        // Any character between "-" and ">" will do, a blank included.
-        {"x-y>z", "x\0y\0z"s, 4},
-        {"a - >b", "a\0\0 \0b"s, 5},
-        // At the very start nothing before the line is touched.
-        {"-->text", "\0-\0text"s, 3},
-        {"- >x -->y", "\0 \0x -->y"s, 3},
-    };
-    for (const CutCase &c : cases) ExpectCuts(xml_chomp_comment, c);
-}
-
-TEST(XmlChompComment, WithoutACloserLeavesTheLineAndPointsAtItsEnd) {
-    const CutCase cases[] = {
-        {"", "", 0},
-        {"-->", "-->", 3},
-        {" -->", " -->", 4},
-        {"a-->", "a-->", 4},
-        // Three characters at the end count only as "-->".
-        {"ab-x>", "ab-x>", 5},
-        {"no closer here", "no closer here", 14},
-    };
-    for (const CutCase &c : cases) ExpectCuts(xml_chomp_comment, c);
+    for (const SwitchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        switch_pass pass{c.form, "A", "G", c.inside ? c.form : 0};
+        std::string out;
+        EXPECT_EQ(SwitchLine(pass, c.line, out), c.switched);
+        EXPECT_EQ(out, c.after + "\n");
+    }
 }
 
 } // namespace

@@ -60,21 +60,18 @@ struct PassCase {
 
 void RunCases(SwitcherTest &test, const std::vector<PassCase> &cases);
 
-TEST_F(SwitcherTest, LinesOutsideBlocksAreCopiedTrimmed) {
+TEST_F(SwitcherTest, LinesOutsideBlocksAreCopiedAsTheyStand) {
     RunCases(*this,
              {
                  {"plain text, doubled hash, blank lines", "text  \n##A x\n\n   \n\tx\t\n",
-                  COMMENTED, "A", "text\n##A x\n\n\n\tx\t\n"},
-                 {"CR-LF line ends", "<a>\r\n#A\r\nbody \r\n#end\r\n", COMMENTED, "A",
-                  "<a>\r\n<!-- #A\r\nbody\r\n#end -->\r\n"},
+                  COMMENTED, "A", "text  \n##A x\n\n   \n\tx\t\n"},
+                 {"CR-LF line ends and trailing blanks", "<a>\r\n#A\r\nbody \r\n#end\r\n",
+                  COMMENTED, "A", "<a>\r\n<!-- #A\r\nbody \r\n#end -->\r\n"},
                  {"last line without a line end", "x\n#end", COMMENTED, "A", "x\n#end"},
-                 {"last line of blanks without a line end", "x\n  ", COMMENTED, "A", "x\n"},
+                 {"last line of blanks without a line end", "x\n  ", COMMENTED, "A", "x\n  "},
                  {"empty file", "", LIVE, "A", ""},
                  {"end lines outside a rewritten block", "#end\n<!-- #end -->\n#end -->\n",
                   COMMENTED, "A", "#end\n<!-- #end -->\n#end -->\n"},
-                 {"a blank before the hash", " #A\nx\n#end\n", COMMENTED, "A", " #A\nx\n#end\n"},
-                 {"the hash as the opener's fifth character", "<!--#A\nx\n#end\n", COMMENTED, "A",
-                  "<!--#A\nx\n#end\n"},
                  {"a keyword as choice name", "#groups A\nx\n#end\n", COMMENTED, "groups",
                   "#groups A\nx\n#end\n"},
                  {"prefix and case of a name", "#AB\n#a\nx\n#end\n", COMMENTED, "A",
@@ -102,8 +99,9 @@ TEST_F(SwitcherTest, BlocksOfTheChoiceAreWrittenInThePassForm) {
              "<!-- #A -->\nbody\n<!-- #end -->\n"},
             {"commented block stays commented", "<!-- #A\nbody\n#end -->\n", COMMENTED, "A",
              "<!-- #A\nbody\n#end -->\n"},
-            {"end line written whole", "#A\nx\n<!-- #end --> trailing\n", COMMENTED, "A",
-             "<!-- #A\nx\n#end -->\n"},
+            {"what follows the end line's closer stays after it",
+             "#A\nx\n<!-- #end --> <a f=\"1\"/>\n", COMMENTED, "A",
+             "<!-- #A\nx\n#end --> <a f=\"1\"/>\n"},
             {"several choices, the first", "#A B C\nx\n#end\n", LIVE, "A",
              "<!-- #A B C -->\nx\n<!-- #end -->\n"},
             {"several choices, a later one", "#B A C\nx\n#end\n", COMMENTED, "C",
@@ -120,33 +118,35 @@ TEST_F(SwitcherTest, BlocksOfTheChoiceAreWrittenInThePassForm) {
 }
 
 TEST_F(SwitcherTest, TextAroundTheMarkersOfAnOpeningLine) {
-    RunCases(*this,
-             {
-                 {"text before the opener, commented", "  <!-- #A -->\nx\n<!-- #end -->\n",
-                  COMMENTED, "A", "  <!-- #A\nx\n#end -->\n"},
-                 {"text before the opener, live", "pre<!-- #A\nx\n#end -->\n", LIVE, "A",
-                  "pre<!-- #A -->\nx\n<!-- #end -->\n"},
-                 {"text after the closer moves inside", "<!-- #A --> note\nx\n<!-- #end -->\n",
-                  COMMENTED, "A", "<!-- #A note\nx\n#end -->\n"},
-                 {"text inside stays before the closer", "<!-- #A note\nx\n#end -->\n", LIVE, "A",
-                  "<!-- #A note -->\nx\n<!-- #end -->\n"},
-                 {"text moved inside names a choice", "<!-- #A note\nx\n#end -->\n", LIVE, "note",
-                  "<!-- #A note -->\nx\n<!-- #end -->\n"},
-                 {"a dash, a character and > close the inner text", "#A a-b>c\nx\n#end\n",
-                  COMMENTED, "A", "<!-- #A ac\nx\n#end -->\n"},
-                 {"the blank before such a closer drops out", "#A b -x> tail\nx\n#end\n", LIVE, "A",
-                  "<!-- #A b --> tail\nx\n<!-- #end -->\n"},
-             });
+    RunCases(*this, {
+                        {"text before the opener, commented", "  <!-- #A -->\nx\n<!-- #end -->\n",
+                         COMMENTED, "A", "  <!-- #A\nx\n#end -->\n"},
+                        {"text before the opener, live", "pre<!-- #A\nx\n#end -->\n", LIVE, "A",
+                         "pre<!-- #A -->\nx\n<!-- #end -->\n"},
+                        {"text after the closer would go into the comment: the line stays",
+                         "<!-- #A --> note\nx\n<!-- #end -->\n", COMMENTED, "A",
+                         "<!-- #A --> note\nx\n#end -->\n"},
+                        {"text inside stays before the closer", "<!-- #A note\nx\n#end -->\n", LIVE,
+                         "A", "<!-- #A note -->\nx\n<!-- #end -->\n"},
+                        {"text moved inside names a choice", "<!-- #A note\nx\n#end -->\n", LIVE,
+                         "note", "<!-- #A note -->\nx\n<!-- #end -->\n"},
+                        {"only --> closes the words", "#A a-b>c\nx\n#end\n", COMMENTED, "A",
+                         "<!-- #A a-b>c\nx\n#end -->\n"},
+                        {"no byte of the words drops out", "#A b -x> tail\nx\n#end\n", LIVE, "A",
+                         "<!-- #A b -x> tail -->\nx\n<!-- #end -->\n"},
+                    });
 }
 
-TEST_F(SwitcherTest, SetLinesOfTheGroupAreWrittenBare) {
+TEST_F(SwitcherTest, SetLinesOfTheGroupChangeOnlyTheirValue) {
     RunCases(
         *this,
         {
             {"disable", "#set G A\n#set H A\n", COMMENTED, "A", "#set G none\n#set H A\n"},
             {"enable", "#set G none\n#set H A\n", LIVE, "B", "#set G B\n#set H A\n"},
-            {"markers, surrounding text and extra words", "pre <!-- #set G A extra --> post\n",
-             LIVE, "B", "#set G B\n"},
+            {"markers, surrounding text and extra words", "pre <!-- #set G A extra --> post \n",
+             LIVE, "B", "pre <!-- #set G B --> post \n"},
+            {"a one-line comment without blanks", "<!--#set G A-->\n", LIVE, "B",
+             "<!--#set G B-->\n"},
             {"group without a choice", "#set G\n", COMMENTED, "A", "#set G none\n"},
             {"inside a rewritten block", "#A\n#set G A\n#end\n", LIVE, "B", "#A\n#set G B\n#end\n"},
             {"no group word, two blanks, a leading blank", "#set\n#set  G A\n #set G A\n",
@@ -160,7 +160,7 @@ TEST_F(SwitcherTest, LongLinesComeBackWhole) {
     std::string exact(1023, 'z');
     RunCases(*this,
              {
-                 {"plain line", plain + "   \n", COMMENTED, "A", plain + "\n"},
+                 {"plain line", plain + "   \n", COMMENTED, "A", plain + "   \n"},
                  {"opening line naming the choice far in", opening + "\nx\n#end\n", COMMENTED, "A",
                   "<!-- " + opening + "\nx\n#end -->\n"},
                  {"1023 characters before the line end", exact + "\n", LIVE, "A", exact + "\n"},
@@ -209,10 +209,10 @@ std::string SwitchEachLine(switch_pass pass, const std::string &bytes) {
     for (size_t begin = 0; begin < text.size();) {
         size_t end = text.find('\n', begin);
         bool last_without_end = end == std::string::npos;
-        end = last_without_end ? text.size() : end + 1;
+        if (last_without_end) end = text.size();
         SwitchLine(pass, std::string_view(text).substr(begin, end - begin), out);
         if (last_without_end) out.pop_back();
-        begin = end;
+        begin = end + 1;
     }
     if (decoded.form.plain) return out;
     text_encoder encoder(decoded.form);

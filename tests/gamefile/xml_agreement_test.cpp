@@ -35,8 +35,9 @@ struct GeneratedFile {
 
 // A well-formed game file: a header in either of its comment forms, now and then an XML
 // declaration and a document type declaration, and a body of blocks in every form among
-// text that hides comment markers from the parser. Every block's first body line holds a
-// <v/> element, which the parser reads only where the block is live.
+// text that hides comment markers from the parser, with marker comments in any spacing and
+// indentation. Every block's first body line holds a <v/> element, which the parser reads
+// only where the block is live; <u/> elements share lines with markers outside the block.
 GeneratedFile Generate(std::mt19937 &random) {
     auto pick = [&](int n) { return static_cast<int>(random() % n); };
     GeneratedFile file;
@@ -80,7 +81,7 @@ GeneratedFile Generate(std::mt19937 &random) {
         return opening;
     };
     for (int item = 0, n = 2 + pick(9); item < n; ++item) {
-        switch (pick(12)) {
+        switch (pick(14)) {
         case 0:
         case 1:
             text += "<!-- " + names() + " -->\n<v/>\n<!-- #end -->\n";
@@ -108,7 +109,13 @@ GeneratedFile Generate(std::mt19937 &random) {
             text += "<!-- " + names() + " -->\n<v/>\n<!-- <old/> -->\n<!-- #end -->\n";
             break;
         case 10:
-            text += "  " + names() + "\n<w/>\n  #end\n";
+            text += "  " + names() + "\n<v/>\n\t#end  \n";
+            break;
+        case 12:
+            text += "\t<!--" + names() + "-->\n<v/>\n  <!--  #end  --><u/>\n";
+            break;
+        case 13:
+            text += "<u/> <!--" + names() + "\t\n<v/>\n#end--> <u/>\n";
             break;
         default:
             text += "<p a=\"&lt;!--\">&amp; -&gt;</p>\n";
@@ -119,10 +126,11 @@ GeneratedFile Generate(std::mt19937 &random) {
     return file;
 }
 
-// The lines of the <v/> elements that the parser reads; none when it rejects the text.
-std::optional<std::set<long>> ElementLines(const std::string &text) {
+// The lines of the elements that the parser reads (<v/> unless named); none when it
+// rejects the text.
+std::optional<std::set<long>> ElementLines(const std::string &text, const char *name = "v") {
     std::set<long> lines;
-    if (!ForEachParsedElement(text, "v",
+    if (!ForEachParsedElement(text, name,
                               [&](xmlNodePtr node) { lines.insert(xmlGetLineNo(node)); }))
         return std::nullopt;
     return lines;
@@ -240,6 +248,9 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             ASSERT_NE(result, pick_result::write_failed);
             std::optional<std::set<long>> now = ElementLines(after);
             ASSERT_TRUE(now) << "the pick made the file unreadable:\n" << after;
+            EXPECT_EQ(ElementLines(after, "u"), ElementLines(before, "u"))
+                << "text beside a marker moved into or out of a comment:\n"
+                << after;
             std::vector<Block> blocks_after = ProgramBlocks(path);
             // The program shows the choice that the parser's reading makes current.
             Unfailed(LoadConfig(setup));
@@ -251,10 +262,16 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             EXPECT_EQ(program, ParsersChoice(group, blocks_after, *now,
                                              Unfailed(read_setting(setup, group.name.c_str()))));
             ClearCatalogue(setup.choices);
+            std::optional<std::set<long>> was = ElementLines(before);
             for (const Block &block : blocks_after) {
                 bool mine = false;
                 for (const std::string &other : group.choices) mine |= Names(block, other);
-                if (!mine) continue;
+                if (!mine) {
+                    EXPECT_EQ(now->count(block.line + 1), was->count(block.line + 1))
+                        << "another group's block on line " << block.line << " of\n"
+                        << after;
+                    continue;
+                }
                 EXPECT_EQ(now->count(block.line + 1) > 0, Names(block, choice))
                     << "block on line " << block.line << " of\n"
                     << after;

@@ -70,10 +70,10 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
     const std::string shared_header = "<!--\n#groups Network Input\n#cat Network shared direct\n"
                                       "#cat Input shared pad\n#set Network shared\n"
                                       "#set Input pad\n#endheader -->\n<config>\n";
-    const std::string stray_marker = "Line 7 of quorvane.xml looks like a marker line of group "
-                                     "Detail's blocks, but blanks stand before its #: no pick "
-                                     "switches it, and the game goes on reading the lines it "
-                                     "would open or close.\n";
+    const std::string two_groups = "<!--\n#groups Detail Sound\n#cat Detail low high\n"
+                                   "#cat Sound on off\n#set Detail low\n#set Sound on\n"
+                                   "#endheader -->\n<config>\n";
+    const std::string sound_off = "<!-- #off\n<s>off</s>\n#end -->\n";
     const std::vector<Shape> shapes = {
         {"a comment opener inside a CDATA section",
          HEADER + cdata + "#low\n<s>low</s>\n#end\n" + HIGH_OFF + END,
@@ -120,24 +120,87 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
          "<!-- #endheader -->\n<config>\n" +
              LOW_OFF + HIGH_LIVE + END,
          "high "},
-        {"indented bare markers are plain text to the switcher",
-         HEADER + "  #low\n<s>low</s>\n  #end\n" + HIGH_OFF + END,
+        {"indented bare markers are markers",
+         HEADER + "  #low\n<s>low</s>\n\t#end \n" + HIGH_OFF + END,
          "Detail",
          "low",
          "Detail\tlow\tlow high\n",
-         "7: looks like the opening line of a block of low, but blanks or tabs stand before "
-         "its #: the switcher takes it as plain text, so a pick in Detail goes through without "
-         "switching it, and the game goes on reading what follows it as it stands\n"
-         "9: looks like an #end line, but blanks or tabs stand before its #: the switcher "
-         "takes it as plain text, so it ends no block: a block open above it runs on to the "
-         "next #end line\n",
+         "",
          {"--set", "Detail=high"},
          0,
-         "Lines 7 and 9 of quorvane.xml look like marker lines of group Detail's blocks, but "
-         "blanks stand before their #: no pick switches them, and the game goes on reading "
-         "the lines they would open or close.\n",
-         SWITCHED_HEADER + "  #low\n<s>low</s>\n  #end\n" + HIGH_LIVE + END,
-         "low high "},
+         "",
+         SWITCHED_HEADER + "  <!-- #low\n<s>low</s>\n\t#end --> \n" + HIGH_LIVE + END,
+         "high "},
+        {"marker comments in any spacing keep it",
+         HEADER + "<!--#low-->\n<s>low</s>\n<!--#end-->\n" +
+             "<!--  #high\n<s>high</s>\n  #end\t-->\n" + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         SWITCHED_HEADER + "<!--#low\n<s>low</s>\n#end-->\n" +
+             "<!--  #high -->\n<s>high</s>\n  <!-- #end\t-->\n" + END,
+         "high "},
+        {"elements beside end lines stay where the parser reads them",
+         HEADER + "<!-- #low -->\n<s>low</s>\n<!-- #end --><s>a</s>\n" +
+             "<!-- #high\n<s>high</s>\n#end --><s>b</s>\n" + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         SWITCHED_HEADER + "<!-- #low\n<s>low</s>\n#end --><s>a</s>\n" +
+             "<!-- #high -->\n<s>high</s>\n<!-- #end --><s>b</s>\n" + END,
+         "a high b "},
+        {"an element after an opening line's closer: refused, naming the line",
+         HEADER + "<!-- #low --><s>a</s>\n<s>low</s>\n<!-- #end -->\n" + HIGH_OFF + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "7: a pick of high in group Detail is refused: text beside this line's marker would "
+         "move into or out of a comment\n",
+         {"--set", "Detail=high"},
+         1,
+         "Unable to switch Detail to high: line 7 of the game file holds text beside a marker, "
+         "which the switch would move into or out of a comment. Put the text on a line of its "
+         "own, then pick again.\n",
+         HEADER + "<!-- #low --><s>a</s>\n<s>low</s>\n<!-- #end -->\n" + HIGH_OFF + END,
+         "a low "},
+        {"an element before an end line's opener: refused, naming the line",
+         HEADER + "<!-- #low -->\n<s>low</s>\n<s>b</s><!-- #end -->\n" + HIGH_OFF + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow high\n",
+         "9: a pick of high in group Detail is refused: text beside this line's marker would "
+         "move into or out of a comment\n",
+         {"--set", "Detail=high"},
+         1,
+         "Unable to switch Detail to high: line 9 of the game file holds text beside a marker, "
+         "which the switch would move into or out of a comment. Put the text on a line of its "
+         "own, then pick again.\n",
+         HEADER + "<!-- #low -->\n<s>low</s>\n<s>b</s><!-- #end -->\n" + HIGH_OFF + END,
+         "low b "},
+        {"a block that runs into another group's: refused, naming that block",
+         two_groups + "<!-- #low -->\n<s>low</s>\n<!-- #on -->\n<s>on</s>\n<!-- #end -->\n" +
+             HIGH_OFF + sound_off + END,
+         "Sound",
+         "on",
+         "Detail\tlow\tlow high\nSound\ton\ton off\n",
+         "11: a pick of high in group Detail is refused: it would change what the game reads of "
+         "this block, which is no block of the group\n",
+         {"--set", "Detail=high"},
+         1,
+         "Unable to switch Detail to high: it would change what the game reads of the block "
+         "that opens on line 11, which is no block of Detail: the blocks run together (an #end "
+         "line missing, or a block inside another). Run setup --check to find the fault.\n",
+         two_groups + "<!-- #low -->\n<s>low</s>\n<!-- #on -->\n<s>on</s>\n<!-- #end -->\n" +
+             HIGH_OFF + sound_off + END,
+         "low on "},
         {"an author's comment on the opening line",
          HEADER + author_note + HIGH_LIVE + END,
          "Detail",

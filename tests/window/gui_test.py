@@ -448,19 +448,18 @@ class RepairTest(WindowCase):
         self.assertEqual(harness.message_texts(session), [broken.decode()])
         self.assertEqual(session.stderr_text(), broken.decode() + "\n")
 
-    def test_a_pick_says_in_the_window_which_lines_no_pick_switches(self):
-        said = ("Lines 4 and 6 of game.conf look like marker lines of group Shadows's blocks, "
-                "but blanks stand before their #: no pick switches them, and the game goes on "
-                "reading the lines they would open or close.")
-        indented = b"  #off\n<off/>\n  #end\n"
-        rest = b"<!-- #soft -->\n<soft/>\n<!-- #end -->\n<!-- #hard\n<hard/>\n#end -->\n"
-        session = self.open(self.HEADER + indented + rest)
-        self.assertEqual(harness.message_texts(session), [])
+    def test_a_refused_pick_says_in_the_window_which_line_holds_text_beside_a_marker(self):
+        said = ("Unable to switch Shadows to hard: line 7 of the game file holds text beside a "
+                "marker, which the switch would move into or out of a comment. Put the text on "
+                "a line of its own, then pick again.")
+        text = (self.HEADER + b"<!-- #off\n<off/>\n#end -->\n<!-- #soft --><x/>\n<soft/>\n"
+                b"<!-- #end -->\n<!-- #hard\n<hard/>\n#end -->\n")
+        session = self.open(text)
         session.pick("Shadows", 2)
-        self.assertFileBecomes(self.HEADER + indented + b"<!-- #soft\n<soft/>\n#end -->\n"
-                               b"<!-- #hard -->\n<hard/>\n<!-- #end -->\n")
         harness.wait_for("the message", lambda: harness.message_texts(session) == [said])
         self.assertEqual(session.stderr_text(), said + "\n")
+        self.assertEqual(session.rows(), [[("Shadows", "soft")]])
+        self.assertEqual(self.installation.read("game.conf"), text)
 
 
 class StartTest(WindowCase):
