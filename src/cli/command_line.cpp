@@ -18,6 +18,7 @@
 #include "central.h"
 #include "file_check.h"
 #include "header_reader.h"
+#include "json_list.h"
 #include "live_blocks.h"
 #include "pick.h"
 #include "profiles.h"
@@ -38,6 +39,8 @@ static const char HELP_BODY[] =
        "      --version         show the version\n"
        "      --list            one line per group: its name, a tab, its current choice,\n"
        "                        a tab, and its choices separated by spaces\n"
+       "      --json            with --list: one JSON document of the game's file, its\n"
+       "                        groups, their choices and whether each is in order\n"
        "      --get GROUP       the group's current choice (an empty line if it has none)\n"
        "      --set GROUP=CHOICE\n"
        "                        switch the group to the choice, as picking it in the\n"
@@ -89,6 +92,7 @@ struct command_line {
     bool dry_run = false;
     bool diff = false;
     bool unchanged_status = false;
+    bool json = false;
     std::vector<request> requests;
     std::string fault; // names what is wrong with the arguments; empty when nothing is
 };
@@ -127,6 +131,11 @@ static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) 
 
 static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
     options_of(data).unchanged_status = true;
+    return TRUE;
+}
+
+static gboolean on_json(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).json = true;
     return TRUE;
 }
 
@@ -177,6 +186,7 @@ static const GOptionEntry ENTRIES[] = {
     in_order("help", 'h', on_help, nullptr),
     in_order("version", 0, on_version, nullptr),
     in_order("list", 0, on_list, nullptr),
+    in_order("json", 0, on_json, nullptr),
     in_order("get", 0, on_get, "GROUP"),
     in_order("set", 0, on_set, "GROUP=CHOICE"),
     in_order("export", 0, on_export, nullptr),
@@ -191,7 +201,7 @@ static const GOptionEntry ENTRIES[] = {
 
 static bool asks_for_anything(const command_line &options) {
     return options.help || options.version || options.dry_run || options.diff ||
-           options.unchanged_status || !options.requests.empty();
+           options.unchanged_status || options.json || !options.requests.empty();
 }
 
 // The options that say how a change is made mean nothing without one.
@@ -202,6 +212,11 @@ static const char *option_without_change(const command_line &options) {
     if (options.diff) return "--diff";
     if (options.unchanged_status) return "--unchanged-status";
     return nullptr;
+}
+
+static bool asks_for(const command_line &options, request_kind kind) {
+    return std::any_of(options.requests.begin(), options.requests.end(),
+                       [kind](const request &R) { return R.kind == kind; });
 }
 
 static std::string unexpected(const char *argument) {
@@ -228,6 +243,9 @@ static command_line read_command_line(int argc, char **argv) {
         g_error_free(error);
     } else if (asks_for_anything(options) && rest[0] && rest[1]) {
         options.fault = unexpected(rest[1]);
+    } else if (options.json && !asks_for(options, request_kind::list)) {
+        /* TRANSLATORS: the option names stay as they are. */
+        options.fault = _("--json needs --list");
     } else if (const char *option = option_without_change(options)) {
         /* TRANSLATORS: %s is an option such as --dry-run. */
         options.fault = formatted(_("%s needs --set, --import or --reset"), option);
@@ -347,8 +365,8 @@ static std::optional<int> wanted_picks(game_setup &setup, const std::vector<requ
     return std::nullopt;
 }
 
-// The game file's path, for the labels of a diff: absolute, as the file is found from the
-// per-user directory, which is not where the user stands.
+// The game file's path, for the labels of a diff and the JSON list: absolute, as the file is found
+// from the per-user directory, which is not where the user stands.
 static std::string labelled_path(const game_setup &setup) {
     std::string path = GameFilePath(setup);
     if (path.empty() || path[0] == '/') return path;
@@ -409,7 +427,10 @@ static int run_requests(game_setup &setup, const command_line &options) {
     for (const request &R : requests) {
         if (R.kind == request_kind::check && or_fatal(setup.messages, CheckGameFile(setup)) > 0)
             status = 1;
-        if (R.kind == request_kind::list) list_groups(setup.choices);
+        if (R.kind == request_kind::list && options.json)
+            print(groups_json(setup, labelled_path(setup)));
+        else if (R.kind == request_kind::list)
+            list_groups(setup.choices);
         if (R.kind == request_kind::get) print_current(setup.choices, R.group.c_str());
         if (R.kind == request_kind::export_profile) print(profile_text(setup.choices));
         if (!writes(R) || change_made) continue;

@@ -1022,3 +1022,80 @@ TEST_F(CommandLineTest, UnchangedStatusSaysWhetherTheRunChangedAnything) {
 }
 
 } // namespace
+
+// ---- the list for programs -------------------------------------------------------------
+
+// A per-user copy whose first group has names in Latin-1, beside the installation's copy:
+// each group once, the bytes that are not UTF-8 as U+FFFD with their exact bytes beside,
+// JSON's special characters escaped, and a group out of order (its live block is not its
+// set line's choice) or without choices.
+TEST_F(CommandLineTest, ListAsJsonGivesEveryGroupInValidUtf8) {
+    const std::string header = "<!--\n"
+                               "#groups Gr\xe9 Sound Empty\n"
+                               "#cat Gr\xe9 \xe0 b\n"
+                               "#cat Sound off \"loud\"\n"
+                               "#groups Sound\n"
+                               "#desc off No\tsound \\ at all\n"
+                               "#set Gr\xe9 b\n";
+    write_file(game, header + "#set Sound \"loud\"\n#endheader -->\n<g>\n"
+                              "<!-- #off -->\n<s/>\n<!-- #end -->\n"
+                              "<!-- #\"loud\"\n<s/>\n#end -->\n</g>\n");
+    write_file(install + "/quorvane.xml", header + "#set Sound off\n#endheader -->\n<g/>\n");
+    ProgramResult result = Run({"--list", "--json"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout_text, "{\n"
+                                  "  \"file\": \"" + game + "\",\n"
+                                  "  \"installation_file\": \"" + install + "/quorvane.xml\",\n"
+                                  "  \"groups\": [\n"
+                                  "    {\n"
+                                  "      \"name\": \"Gr\xef\xbf\xbd\",\n"
+                                  "      \"name_base64\": \"R3Lp\",\n"
+                                  "      \"current\": \"b\",\n"
+                                  "      \"default\": \"b\",\n"
+                                  "      \"in_order\": true,\n"
+                                  "      \"choices\": [\n"
+                                  "        {\n"
+                                  "          \"name\": \"\xef\xbf\xbd\",\n"
+                                  "          \"name_base64\": \"4A==\",\n"
+                                  "          \"description\": null\n"
+                                  "        },\n"
+                                  "        {\n"
+                                  "          \"name\": \"b\",\n"
+                                  "          \"description\": null\n"
+                                  "        }\n"
+                                  "      ]\n"
+                                  "    },\n"
+                                  "    {\n"
+                                  "      \"name\": \"Sound\",\n"
+                                  "      \"current\": \"off\",\n"
+                                  "      \"default\": \"off\",\n"
+                                  "      \"in_order\": false,\n"
+                                  "      \"choices\": [\n"
+                                  "        {\n"
+                                  "          \"name\": \"off\",\n"
+                                  "          \"description\": \"No\\tsound \\\\ at all\"\n"
+                                  "        },\n"
+                                  "        {\n"
+                                  "          \"name\": \"\\\"loud\\\"\",\n"
+                                  "          \"description\": null\n"
+                                  "        }\n"
+                                  "      ]\n"
+                                  "    },\n"
+                                  "    {\n"
+                                  "      \"name\": \"Empty\",\n"
+                                  "      \"current\": null,\n"
+                                  "      \"default\": null,\n"
+                                  "      \"in_order\": false,\n"
+                                  "      \"choices\": []\n"
+                                  "    }\n"
+                                  "  ]\n"
+                                  "}\n");
+
+    // Without a copy of the user's own there is no other copy to compare with.
+    unlink(game.c_str());
+    result = Run({"--list", "--json"});
+    EXPECT_THAT(result.stdout_text, ::testing::HasSubstr("\"installation_file\": null,\n"));
+    EXPECT_THAT(result.stdout_text, ::testing::Not(::testing::HasSubstr("\"default\"")));
+    EXPECT_EQ(Run({"--json"}).stderr_text, "--json needs --list\n" + UsageLine());
+}
