@@ -55,6 +55,9 @@ static const char HELP_BODY[] =
        "      --dry-run         write nothing, and print what the run would change as a\n"
        "                        unified diff of the game's file\n"
        "      --diff            print what the run changes as a unified diff\n"
+       "      --backup[=SUFFIX] when the run changes the game's file, keep its old text\n"
+       "                        beside it, named as the file is with SUFFIX added (~ by\n"
+       "                        default); standard error names it: Backup: PATH\n"
        "      --unchanged-status\n"
        "                        end with status 3 when the run had nothing to change\n"
        "      --check           one line per fault of the game's file, for its author:\n"
@@ -93,6 +96,7 @@ struct command_line {
     bool diff = false;
     bool unchanged_status = false;
     bool json = false;
+    std::optional<std::string> backup_suffix;
     std::vector<request> requests;
     std::string fault; // names what is wrong with the arguments; empty when nothing is
 };
@@ -131,6 +135,20 @@ static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) 
 
 static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
     options_of(data).unchanged_status = true;
+    return TRUE;
+}
+
+// The backup is named as the file is, followed by the suffix, in the file's own directory.
+static gboolean on_backup(const gchar *, const gchar *value, gpointer data, GError **error) {
+    std::string suffix = value ? value : "~";
+    if (suffix.empty() || suffix.find('/') != std::string::npos) {
+        g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
+                    /* TRANSLATORS: %s is what the user gave after --backup=. */
+                    _("--backup takes a suffix that is not empty and holds no /, not \"%s\""),
+                    suffix.c_str());
+        return FALSE;
+    }
+    options_of(data).backup_suffix = suffix;
     return TRUE;
 }
 
@@ -194,6 +212,8 @@ static const GOptionEntry ENTRIES[] = {
     in_order("reset", 0, on_reset, nullptr),
     in_order("dry-run", 0, on_dry_run, nullptr),
     in_order("diff", 0, on_diff, nullptr),
+    {"backup", 0, G_OPTION_FLAG_OPTIONAL_ARG | G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(on_backup), nullptr, "SUFFIX"},
     in_order("unchanged-status", 0, on_unchanged_status, nullptr),
     in_order("check", 0, on_check, nullptr),
     {},
@@ -201,7 +221,8 @@ static const GOptionEntry ENTRIES[] = {
 
 static bool asks_for_anything(const command_line &options) {
     return options.help || options.version || options.dry_run || options.diff ||
-           options.unchanged_status || options.json || !options.requests.empty();
+           options.unchanged_status || options.json || options.backup_suffix ||
+           !options.requests.empty();
 }
 
 // The options that say how a change is made mean nothing without one.
@@ -211,6 +232,7 @@ static const char *option_without_change(const command_line &options) {
     if (options.dry_run) return "--dry-run";
     if (options.diff) return "--diff";
     if (options.unchanged_status) return "--unchanged-status";
+    if (options.backup_suffix) return "--backup";
     return nullptr;
 }
 
@@ -377,6 +399,7 @@ static std::string labelled_path(const game_setup &setup) {
 struct change_plan {
     bool dry_run;
     bool diff;
+    std::optional<std::string> backup_suffix;
 };
 
 // Makes, or previews, every pick of the run as one change; the catalogue then holds what
@@ -386,10 +409,17 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
                                        const change_plan &plan) {
     std::vector<pick_request> requests;
     for (const wanted_pick &W : wanted) requests.push_back(W.pick);
-    picks_outcome outcome = or_fatal(
-        setup.messages, PickChoices(setup, requests, {!plan.dry_run, plan.dry_run || plan.diff}));
+    picks_outcome outcome =
+        or_fatal(setup.messages, PickChoices(setup, requests,
+                                             {!plan.dry_run, plan.dry_run || plan.diff,
+                                              plan.dry_run ? std::nullopt : plan.backup_suffix}));
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
+    bool backed_up = !outcome.backup.empty();
+    if (backed_up)
+        /* TRANSLATORS: %s is the backup's path. Programs may read this line; they run the
+           program in the C locale for it. */
+        report(setup.messages, _("Backup: %s\n"), outcome.backup.c_str());
     if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
         print(unified_diff(outcome.old_text, outcome.new_text, labelled_path(setup)));
     if (!plan.dry_run)
@@ -398,6 +428,10 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
             const std::optional<std::string> &current = outcome.settings[i];
             or_fatal(setup.messages, StoreText(G->current, current ? current->c_str() : nullptr));
         }
+    // A change without the backup that was asked for is no success.
+    bool backup_missing = !plan.dry_run && plan.backup_suffix &&
+                          outcome.result == pick_result::switched && !backed_up;
+    if (backup_missing) return std::nullopt;
     return outcome.result == pick_result::switched;
 }
 
@@ -435,7 +469,8 @@ static int run_requests(game_setup &setup, const command_line &options) {
         if (R.kind == request_kind::export_profile) print(profile_text(setup.choices));
         if (!writes(R) || change_made) continue;
         change_made = true;
-        std::optional<bool> made = make_change(setup, wanted, {options.dry_run, options.diff});
+        std::optional<bool> made =
+            make_change(setup, wanted, {options.dry_run, options.diff, options.backup_suffix});
         if (!made) return finish_output(setup.messages, 1);
         changed = *made;
     }

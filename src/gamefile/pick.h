@@ -61,6 +61,9 @@ struct pick_request {
 struct pick_plan {
     bool write = true;       // false: a preview, which writes nothing, not even the temporary file
     bool keep_texts = false; // keep the file's old and new texts, for a diff
+    // Where given, a run that changes the file keeps its old text beside it, under its name
+    // followed by this suffix; nothing is changed when no whole copy can be made.
+    std::optional<std::string> backup_suffix = std::nullopt;
 };
 
 struct picks_outcome {
@@ -74,6 +77,9 @@ struct picks_outcome {
     std::string new_text;
     // What the run said about lines that it could not switch, as pick_outcome's notice.
     std::string notice;
+    // The backup's absolute path, when the run changed the file and made one; when the
+    // copy could not be named after the change, empty, and the failure was reported.
+    std::string backup = {};
 };
 
 // Every pick of a run as one change: the file is read once, under one turn, and replaced
