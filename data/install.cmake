@@ -1,7 +1,7 @@
 # What installs with the program: its desktop entry, icon, AppStream metainfo, manual page,
-# bash completion and Ansible module. Building the program builds these too, so that whatever built it
-# can install it. Included by the top directory: rules that extend the program's own
-# target must stand in the directory that makes it.
+# bash completion and Ansible collection. Building the program builds these too, so that
+# whatever built it can install it. Included by the top directory: rules that extend the
+# program's own target must stand in the directory that makes it.
 set(DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
 set(DATA_BINARY ${PROJECT_BINARY_DIR}/data)
 
@@ -61,8 +61,17 @@ install(FILES ${METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DATA_SOURCE}/${APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The Ansible module, where Ansible looks for modules by default under /usr.
-install(FILES ${DATA_SOURCE}/ansible/quorvane_settings.py
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/plugins/modules)
+# The Ansible module, in the collection quorvane.setup where Ansible looks for collections
+# by default under /usr, and under its older short name where it looks for modules.
+set(COLLECTION_SOURCE ${DATA_SOURCE}/ansible/collection)
+set(COLLECTION_MODULE ${COLLECTION_SOURCE}/plugins/modules/settings.py)
+configure_file(${COLLECTION_SOURCE}/galaxy.yml.in ${DATA_BINARY}/galaxy.yml @ONLY)
+set(COLLECTION_DIR ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/quorvane/setup)
+install(FILES ${DATA_BINARY}/galaxy.yml DESTINATION ${COLLECTION_DIR})
+install(FILES ${COLLECTION_SOURCE}/meta/runtime.yml DESTINATION ${COLLECTION_DIR}/meta)
+install(FILES ${COLLECTION_MODULE} DESTINATION ${COLLECTION_DIR}/plugins/modules)
+install(FILES ${COLLECTION_MODULE} DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/plugins/modules
+        RENAME quorvane_settings.py)
+include(${DATA_SOURCE}/ansible/collection.cmake)
 install(FILES ${DATA_SOURCE}/setup.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME setup)

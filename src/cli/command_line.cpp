@@ -18,6 +18,7 @@
 #include "central.h"
 #include "file_check.h"
 #include "header_reader.h"
+#include "json_list.h"
 #include "live_blocks.h"
 #include "pick.h"
 #include "profiles.h"
@@ -38,6 +39,8 @@ static const char HELP_BODY[] =
        "      --version         show the version\n"
        "      --list            one line per group: its name, a tab, its current choice,\n"
        "                        a tab, and its choices separated by spaces\n"
+       "      --json            with --list: one JSON document of the game's file, its\n"
+       "                        groups, their choices and whether each is in order\n"
        "      --get GROUP       the group's current choice (an empty line if it has none)\n"
        "      --set GROUP=CHOICE\n"
        "                        switch the group to the choice, as picking it in the\n"
@@ -52,6 +55,9 @@ static const char HELP_BODY[] =
        "      --dry-run         write nothing, and print what the run would change as a\n"
        "                        unified diff of the game's file\n"
        "      --diff            print what the run changes as a unified diff\n"
+       "      --backup[=SUFFIX] when the run changes the game's file, keep its old text\n"
+       "                        beside it, named as the file is with SUFFIX added (~ by\n"
+       "                        default); standard error names it: Backup: PATH\n"
        "      --unchanged-status\n"
        "                        end with status 3 when the run had nothing to change\n"
        "      --check           one line per fault of the game's file, for its author:\n"
@@ -89,6 +95,8 @@ struct command_line {
     bool dry_run = false;
     bool diff = false;
     bool unchanged_status = false;
+    bool json = false;
+    std::optional<std::string> backup_suffix;
     std::vector<request> requests;
     std::string fault; // names what is wrong with the arguments; empty when nothing is
 };
@@ -127,6 +135,25 @@ static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) 
 
 static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
     options_of(data).unchanged_status = true;
+    return TRUE;
+}
+
+// The backup is named as the file is, followed by the suffix, in the file's own directory.
+static gboolean on_backup(const gchar *, const gchar *value, gpointer data, GError **error) {
+    std::string suffix = value ? value : "~";
+    if (suffix.empty() || suffix.find('/') != std::string::npos) {
+        g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
+                    /* TRANSLATORS: %s is what the user gave after --backup=. */
+                    _("--backup takes a suffix that is not empty and holds no /, not \"%s\""),
+                    suffix.c_str());
+        return FALSE;
+    }
+    options_of(data).backup_suffix = suffix;
+    return TRUE;
+}
+
+static gboolean on_json(const gchar *, const gchar *, gpointer data, GError **) {
+    options_of(data).json = true;
     return TRUE;
 }
 
@@ -177,6 +204,7 @@ static const GOptionEntry ENTRIES[] = {
     in_order("help", 'h', on_help, nullptr),
     in_order("version", 0, on_version, nullptr),
     in_order("list", 0, on_list, nullptr),
+    in_order("json", 0, on_json, nullptr),
     in_order("get", 0, on_get, "GROUP"),
     in_order("set", 0, on_set, "GROUP=CHOICE"),
     in_order("export", 0, on_export, nullptr),
@@ -184,6 +212,8 @@ static const GOptionEntry ENTRIES[] = {
     in_order("reset", 0, on_reset, nullptr),
     in_order("dry-run", 0, on_dry_run, nullptr),
     in_order("diff", 0, on_diff, nullptr),
+    {"backup", 0, G_OPTION_FLAG_OPTIONAL_ARG | G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(on_backup), nullptr, "SUFFIX"},
     in_order("unchanged-status", 0, on_unchanged_status, nullptr),
     in_order("check", 0, on_check, nullptr),
     {},
@@ -191,7 +221,8 @@ static const GOptionEntry ENTRIES[] = {
 
 static bool asks_for_anything(const command_line &options) {
     return options.help || options.version || options.dry_run || options.diff ||
-           options.unchanged_status || !options.requests.empty();
+           options.unchanged_status || options.json || options.backup_suffix ||
+           !options.requests.empty();
 }
 
 // The options that say how a change is made mean nothing without one.
@@ -201,7 +232,13 @@ static const char *option_without_change(const command_line &options) {
     if (options.dry_run) return "--dry-run";
     if (options.diff) return "--diff";
     if (options.unchanged_status) return "--unchanged-status";
+    if (options.backup_suffix) return "--backup";
     return nullptr;
+}
+
+static bool asks_for(const command_line &options, request_kind kind) {
+    return std::any_of(options.requests.begin(), options.requests.end(),
+                       [kind](const request &R) { return R.kind == kind; });
 }
 
 static std::string unexpected(const char *argument) {
@@ -228,6 +265,9 @@ static command_line read_command_line(int argc, char **argv) {
         g_error_free(error);
     } else if (asks_for_anything(options) && rest[0] && rest[1]) {
         options.fault = unexpected(rest[1]);
+    } else if (options.json && !asks_for(options, request_kind::list)) {
+        /* TRANSLATORS: the option names stay as they are. */
+        options.fault = _("--json needs --list");
     } else if (const char *option = option_without_change(options)) {
         /* TRANSLATORS: %s is an option such as --dry-run. */
         options.fault = formatted(_("%s needs --set, --import or --reset"), option);
@@ -347,8 +387,8 @@ static std::optional<int> wanted_picks(game_setup &setup, const std::vector<requ
     return std::nullopt;
 }
 
-// The game file's path, for the labels of a diff: absolute, as the file is found from the
-// per-user directory, which is not where the user stands.
+// The game file's path, for the labels of a diff and the JSON list: absolute, as the file is found
+// from the per-user directory, which is not where the user stands.
 static std::string labelled_path(const game_setup &setup) {
     std::string path = GameFilePath(setup);
     if (path.empty() || path[0] == '/') return path;
@@ -359,6 +399,7 @@ static std::string labelled_path(const game_setup &setup) {
 struct change_plan {
     bool dry_run;
     bool diff;
+    std::optional<std::string> backup_suffix;
 };
 
 // Makes, or previews, every pick of the run as one change; the catalogue then holds what
@@ -368,10 +409,17 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
                                        const change_plan &plan) {
     std::vector<pick_request> requests;
     for (const wanted_pick &W : wanted) requests.push_back(W.pick);
-    picks_outcome outcome = or_fatal(
-        setup.messages, PickChoices(setup, requests, {!plan.dry_run, plan.dry_run || plan.diff}));
+    picks_outcome outcome =
+        or_fatal(setup.messages, PickChoices(setup, requests,
+                                             {!plan.dry_run, plan.dry_run || plan.diff,
+                                              plan.dry_run ? std::nullopt : plan.backup_suffix}));
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
+    bool backed_up = !outcome.backup.empty();
+    if (backed_up)
+        /* TRANSLATORS: %s is the backup's path. Programs may read this line; they run the
+           program in the C locale for it. */
+        report(setup.messages, _("Backup: %s\n"), outcome.backup.c_str());
     if ((plan.dry_run || plan.diff) && outcome.result == pick_result::switched)
         print(unified_diff(outcome.old_text, outcome.new_text, labelled_path(setup)));
     if (!plan.dry_run)
@@ -380,6 +428,10 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
             const std::optional<std::string> &current = outcome.settings[i];
             or_fatal(setup.messages, StoreText(G->current, current ? current->c_str() : nullptr));
         }
+    // A change without the backup that was asked for is no success.
+    bool backup_missing = !plan.dry_run && plan.backup_suffix &&
+                          outcome.result == pick_result::switched && !backed_up;
+    if (backup_missing) return std::nullopt;
     return outcome.result == pick_result::switched;
 }
 
@@ -409,12 +461,16 @@ static int run_requests(game_setup &setup, const command_line &options) {
     for (const request &R : requests) {
         if (R.kind == request_kind::check && or_fatal(setup.messages, CheckGameFile(setup)) > 0)
             status = 1;
-        if (R.kind == request_kind::list) list_groups(setup.choices);
+        if (R.kind == request_kind::list && options.json)
+            print(groups_json(setup, labelled_path(setup)));
+        else if (R.kind == request_kind::list)
+            list_groups(setup.choices);
         if (R.kind == request_kind::get) print_current(setup.choices, R.group.c_str());
         if (R.kind == request_kind::export_profile) print(profile_text(setup.choices));
         if (!writes(R) || change_made) continue;
         change_made = true;
-        std::optional<bool> made = make_change(setup, wanted, {options.dry_run, options.diff});
+        std::optional<bool> made =
+            make_change(setup, wanted, {options.dry_run, options.diff, options.backup_suffix});
         if (!made) return finish_output(setup.messages, 1);
         changed = *made;
     }

@@ -75,38 +75,53 @@ static bool same_file(const struct stat &a, const struct stat &b) {
 }
 
 // The installation's copy is the file that a new player starts from.
-bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
-    std::string path = InInstallation(setup.places, setup.settings.config_file);
-    unique_fd file(open_regular_file(AT_FDCWD, path.c_str()));
+installation_copy read_installation_copy(const game_setup &setup) {
+    installation_copy copy{InInstallation(setup.places, setup.settings.config_file), {}, {}};
+    const char *path = copy.path.c_str();
+    unique_fd file(open_regular_file(AT_FDCWD, path));
     struct stat own, in_use;
     if (!file || fstat(file.fd, &own) != 0) {
-        report(setup.messages,
-               _("There is nothing to reset to: the installation has no copy of the game's "
-                 "file at %s\n"),
-               path.c_str());
-        return false;
+        copy.absence = formatted(
+            _("There is nothing to reset to: the installation has no copy of the game's file "
+              "at %s\n"),
+            path);
+        return copy;
     }
     if (stat(GameFilePath(setup).c_str(), &in_use) == 0 && same_file(own, in_use)) {
-        report(setup.messages,
-               _("There is nothing to reset to: the game's file in use is the installation's "
-                 "own copy, %s\n"),
-               path.c_str());
-        return false;
+        copy.absence = formatted(_("There is nothing to reset to: the game's file in use is the "
+                                   "installation's own copy, %s\n"),
+                                 path);
+        return copy;
     }
-    game_text text = or_fatal(setup.messages, read_game_text(file.fd, path.c_str()));
+    game_text text = or_fatal(setup.messages, read_game_text(file.fd, path));
     auto choices = read_all_choices(text.fd());
     std::unordered_map<std::string, std::string> settings =
         or_fatal(setup.messages, read_settings(setup.settings, text.fd()));
     std::optional<block_states> states;
     if (choices && lseek(text.fd(), 0, SEEK_SET) == 0) states = read_block_states(text.fd());
-    if (!states) report_fatal(setup.messages, _("Unable to read from %s\n"), path.c_str());
+    if (!states) report_fatal(setup.messages, _("Unable to read from %s\n"), path);
     for (const group *G = &setup.choices.groups; G; G = G->next) {
         if (!G->name) continue;
         auto found = settings.find(G->name);
         std::optional<std::string> set;
         if (found != settings.end()) set = found->second;
         if (std::optional<std::string> choice = current_choice((*choices)[G->name], *states, set))
-            picks.push_back({{G->name, *choice}, path + ": "});
+            copy.choices.emplace(G->name, *choice);
+    }
+    return copy;
+}
+
+bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
+    installation_copy copy = read_installation_copy(setup);
+    if (!copy.absence.empty()) {
+        report(setup.messages, "%s", copy.absence.c_str());
+        return false;
+    }
+    for (const group *G = &setup.choices.groups; G; G = G->next) {
+        if (!G->name) continue;
+        auto found = copy.choices.find(G->name);
+        if (found != copy.choices.end())
+            picks.push_back({{G->name, found->second}, copy.path + ": "});
     }
     return true;
 }

@@ -269,7 +269,7 @@ static bool has_owner_and_mode_of(int fd, const struct stat &old) {
 // mounted for the user refuses both or ignores them (fusefat has neither, exfat-fuse
 // refuses a change of group alone, ntfs-3g accepts a mode and keeps its own), while its
 // every file already has the owner, group and mode that the old one has.
-static bool take_identity(int fd, const file_turn &turn, const struct stat &old) {
+bool take_identity(int fd, const file_turn &turn, const struct stat &old) {
     uid_t owner = geteuid() == 0 ? old.st_uid : uid_t(-1);
     int ignored = fchown(fd, owner, old.st_gid);
     ignored = fchmod(fd, old.st_mode & 07777);

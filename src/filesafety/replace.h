@@ -74,6 +74,10 @@ void write_replacement(replacement &next, const char *data, size_t size);
 // whole new text; unless the target is no longer what `next.expected` says.
 replace_result finish_replacement(replacement &next, const file_turn &turn, int source, off_t size);
 
+// Gives the new file open on `fd` the owner (as root), group, permission bits and extended
+// attributes of the turn's file, whose status is `old`; whether it has them all now.
+bool take_identity(int fd, const file_turn &turn, const struct stat &old);
+
 // Whether only the file's owner may write to it. A group write bit counts as the owner's
 // when the group is the owner's own: the user's primary group, with no other members.
 bool only_owner_may_write(const struct stat &st);

@@ -1,6 +1,12 @@
 #include "group_scans.h"
 
 #include <algorithm>
+#include <glib/gi18n.h>
+#include <optional>
+#include <unistd.h>
+
+#include "header_reader.h"
+#include "text_form.h"
 
 // Counts the opening line's block for each choice it names, then for each group it names:
 // whether the block is live, and which of the group's choices it leaves out.
@@ -66,4 +72,40 @@ std::vector<group_blocks> finish_groups(multi_group_scan &scan) {
                 scan.groups[group].states[scan.groups[group].choices[choice]] =
                     scan.states[group][choice];
     return scan.groups;
+}
+
+or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
+    const char *name = setup.settings.config_file;
+    unique_fd file(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    if (!file) return failed(_("Unable to read from %s\n"), name);
+    or_failure<game_text> text = read_game_text(file.fd, name);
+    if (!text.ok()) return text.error();
+    int fd = text->fd();
+    auto settings = read_settings(setup.settings, fd);
+    if (!settings.ok()) return settings.error();
+    catalogue &cat = setup.choices;
+    auto by_group = ChoicesByGroup(cat);
+    std::vector<const group *> groups;
+    std::vector<std::vector<std::string>> choices;
+    for (const group *G = &cat.groups; G; G = G->next) {
+        if (!G->name) continue;
+        groups.push_back(G);
+        choices.push_back(by_group[G->name]);
+    }
+    multi_group_scan scan(choices);
+    if (lseek(fd, 0, SEEK_SET) != 0) return failed(_("Unable to read from %s\n"), name);
+    char buffer[64 * 1024];
+    for (ssize_t n; (n = read_some(fd, buffer, sizeof buffer)) != 0;
+         feed_groups(scan, buffer, n))
+        if (n < 0) return failed(_("Unable to read from %s\n"), name);
+    std::vector<group_blocks> blocks = finish_groups(scan);
+    std::vector<bool> in_order;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        std::optional<std::string> current;
+        if (groups[i]->current) current = groups[i]->current;
+        auto set = settings->find(groups[i]->name);
+        in_order.push_back(current && set != settings->end() && set->second == *current &&
+                           consistent_with(blocks[i], current));
+    }
+    return in_order;
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "central.h"
+#include "failure.h"
 #include "live_blocks.h"
 
 // A block's opening line, and whether the game reads the block.
@@ -42,5 +44,11 @@ struct multi_group_scan {
 void feed_groups(multi_group_scan &scan, const char *data, size_t size);
 // Each group's blocks, in the order the groups were given.
 std::vector<group_blocks> finish_groups(multi_group_scan &scan);
+
+// For each group of the setup's catalogue, in its order, whether it is in order: it has
+// a current choice (read beforehand), its set line names that choice, and every block of
+// the group is live exactly when it names it; so a pick of its current choice would
+// change nothing. From one scan of the game file; fails when it cannot be read.
+or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup);
 
 #endif

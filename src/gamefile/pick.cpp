@@ -12,7 +12,9 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "backup.h"
 #include "central.h"
+#include "ending_signals.h"
 #include "group_scans.h"
 #include "header_reader.h"
 #include "live_blocks.h"
@@ -331,7 +333,7 @@ static void report_refusals(const message_sink &sink, const std::vector<group_pi
 }
 
 static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
-    picks_outcome outcome{result, {}, {}, {}};
+    picks_outcome outcome{result, {}, {}, {}, {}};
     for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -340,7 +342,7 @@ static picks_outcome outcome_of(pick_result result, const std::vector<group_pick
 // assumed: a choice without blocks in a group without a set line is not what the file says.
 static or_failure<picks_outcome> switched(const game_setup &setup,
                                           const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::switched, {}, {}, {}};
+    picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
@@ -383,6 +385,18 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
         if (!text.ok()) return text.error();
         old_text = std::move(*text);
     }
+    pending_backup backup;
+    bool backing_up = plan.write && plan.backup_suffix;
+    if (backing_up && !prepare_backup(turn, source.fd.fd, *plan.backup_suffix, backup)) {
+        /* TRANSLATORS: %s is the backup's name, the game file's name and a suffix. */
+        report(setup.messages, _("Unable to make the backup %s; the game file is left as it was\n"),
+               (std::string(setup.settings.config_file) + *plan.backup_suffix).c_str());
+        return outcome_of(pick_result::write_failed, picks);
+    }
+    // A signal that asks to end waits until the backup has its name, once the file is
+    // replaced.
+    std::optional<ending_signals_held> held;
+    if (backing_up) held.emplace();
     std::string new_text;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
@@ -393,6 +407,16 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
                        if (!plan.write) return preview(setup, turn, source, chain, check);
                        return rewrite(setup, turn, source, chain, &check);
                    });
+    if (!result.ok() || *result != rewrite_result::written) drop_backup(backup, turn);
+    std::string backup_path;
+    if (backing_up && result.ok() && *result == rewrite_result::written) {
+        backup_path = put_backup_in_place(backup, turn);
+        if (backup_path.empty()) /* TRANSLATORS: %s is the game file's name. */
+            report(setup.messages,
+                   _("%s is changed, but its old text could not be kept as its "
+                     "backup\n"),
+                   setup.settings.config_file);
+    }
     if (!result.ok()) return result.error();
     switch (*result) {
     case rewrite_result::changed:
@@ -409,6 +433,7 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
     if (!outcome.ok()) return outcome.error();
     outcome->old_text = std::move(old_text);
     outcome->new_text = std::move(new_text);
+    outcome->backup = std::move(backup_path);
     return std::move(*outcome);
 }
 
@@ -434,7 +459,7 @@ pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_pl
 // What the game reads of each group now, for a run that gave up on a changing file.
 static or_failure<picks_outcome> kept_changing(const game_setup &setup,
                                                const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}};
+    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) {
         outcome.settings.resize(picks.size());

@@ -60,6 +60,9 @@ struct pick_request {
 struct pick_plan {
     bool write = true;       // false: a preview, which writes nothing, not even the temporary file
     bool keep_texts = false; // keep the file's old and new texts, for a diff
+    // Where given, a run that changes the file keeps its old text beside it, under its name
+    // followed by this suffix; nothing is changed when no whole copy can be made.
+    std::optional<std::string> backup_suffix = std::nullopt;
 };
 
 struct picks_outcome {
@@ -71,6 +74,9 @@ struct picks_outcome {
     // The file's text before and after, when kept and the file changes.
     std::string old_text;
     std::string new_text;
+    // The backup's absolute path, when the run changed the file and made one; when the
+    // copy could not be named after the change, empty, and the failure was reported.
+    std::string backup = {};
 };
 
 // Every pick of a run as one change: the file is read once, under one turn, and replaced

@@ -149,6 +149,11 @@ TEST_F(CommandLineTest, UsageFaultsEndWithTheUsageLineBeforeAnythingIsRead) {
         {{"--dry-run"}, "--dry-run needs --set, --import or --reset"},
         {{"--list", "--diff"}, "--diff needs --set, --import or --reset"},
         {{"--unchanged-status", "--export"}, "--unchanged-status needs --set, --import or --reset"},
+        {{"--list", "--backup"}, "--backup needs --set, --import or --reset"},
+        {{"--set", "Sound=off", "--backup="},
+         "--backup takes a suffix that is not empty and holds no /, not \"\""},
+        {{"--set", "Sound=off", "--backup=/x"},
+         "--backup takes a suffix that is not empty and holds no /, not \"/x\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -1019,6 +1024,167 @@ TEST_F(CommandLineTest, UnchangedStatusSaysWhetherTheRunChangedAnything) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         EXPECT_EQ(Run(c.args).status, c.status);
     }
+}
+
+// ---- the list for programs -------------------------------------------------------------
+
+// A per-user copy whose first group has names in Latin-1, beside the installation's copy:
+// each group once, the bytes that are not UTF-8 as U+FFFD with their exact bytes beside,
+// JSON's special characters escaped, and a group out of order (its live block is not its
+// set line's choice) or without choices.
+TEST_F(CommandLineTest, ListAsJsonGivesEveryGroupInValidUtf8) {
+    const std::string header = "<!--\n"
+                               "#groups Gr\xe9 Sound Empty\n"
+                               "#cat Gr\xe9 \xe0 b\n"
+                               "#cat Sound off \"loud\"\n"
+                               "#groups Sound\n"
+                               "#desc off No\tsound \\ at all\n"
+                               "#set Gr\xe9 b\n";
+    write_file(game, header + "#set Sound \"loud\"\n#endheader -->\n<g>\n"
+                              "<!-- #off -->\n<s/>\n<!-- #end -->\n"
+                              "<!-- #\"loud\"\n<s/>\n#end -->\n</g>\n");
+    write_file(install + "/quorvane.xml", header + "#set Sound off\n#endheader -->\n<g/>\n");
+    ProgramResult result = Run({"--list", "--json"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout_text, "{\n"
+                                  "  \"file\": \"" +
+                                      game +
+                                      "\",\n"
+                                      "  \"installation_file\": \"" +
+                                      install +
+                                      "/quorvane.xml\",\n"
+                                      "  \"groups\": [\n"
+                                      "    {\n"
+                                      "      \"name\": \"Gr\xef\xbf\xbd\",\n"
+                                      "      \"name_base64\": \"R3Lp\",\n"
+                                      "      \"current\": \"b\",\n"
+                                      "      \"default\": \"b\",\n"
+                                      "      \"in_order\": true,\n"
+                                      "      \"choices\": [\n"
+                                      "        {\n"
+                                      "          \"name\": \"\xef\xbf\xbd\",\n"
+                                      "          \"name_base64\": \"4A==\",\n"
+                                      "          \"description\": null\n"
+                                      "        },\n"
+                                      "        {\n"
+                                      "          \"name\": \"b\",\n"
+                                      "          \"description\": null\n"
+                                      "        }\n"
+                                      "      ]\n"
+                                      "    },\n"
+                                      "    {\n"
+                                      "      \"name\": \"Sound\",\n"
+                                      "      \"current\": \"off\",\n"
+                                      "      \"default\": \"off\",\n"
+                                      "      \"in_order\": false,\n"
+                                      "      \"choices\": [\n"
+                                      "        {\n"
+                                      "          \"name\": \"off\",\n"
+                                      "          \"description\": \"No\\tsound \\\\ at all\"\n"
+                                      "        },\n"
+                                      "        {\n"
+                                      "          \"name\": \"\\\"loud\\\"\",\n"
+                                      "          \"description\": null\n"
+                                      "        }\n"
+                                      "      ]\n"
+                                      "    },\n"
+                                      "    {\n"
+                                      "      \"name\": \"Empty\",\n"
+                                      "      \"current\": null,\n"
+                                      "      \"default\": null,\n"
+                                      "      \"in_order\": false,\n"
+                                      "      \"choices\": []\n"
+                                      "    }\n"
+                                      "  ]\n"
+                                      "}\n");
+
+    // Without a copy of the user's own there is no other copy to compare with.
+    unlink(game.c_str());
+    result = Run({"--list", "--json"});
+    EXPECT_THAT(result.stdout_text, ::testing::HasSubstr("\"installation_file\": null,\n"));
+    EXPECT_THAT(result.stdout_text, ::testing::Not(::testing::HasSubstr("\"default\"")));
+    EXPECT_EQ(Run({"--json"}).stderr_text, "--json needs --list\n" + UsageLine());
+}
+
+// ---- the way back ---------------------------------------------------------------------
+
+std::vector<std::string> NamesIn(const std::string &directory) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(directory.c_str());
+    while (dirent *entry = dir ? readdir(dir) : nullptr)
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    if (dir) closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The backup holds exactly the text that a run replaced, with the game file's owner and
+// mode, and is there only after a run that changed the file: never after one that changed
+// nothing, failed or only previewed, and nothing is left half-made beside it.
+TEST_F(CommandLineTest, BackupKeepsTheOldTextOnlyWhenTheRunChangedTheFile) {
+    const std::string backup = game + "~", other = game + ".bak";
+    ASSERT_EQ(chmod(game.c_str(), 0640), 0);
+    // As root, the file is another user's, whose owner the backup takes.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(game.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char *what;
+        Args args;
+        int status;
+    } untouched[] = {
+        {"no change", {"--set", "Sound=stereo", "--backup"}, 0},
+        {"an unknown choice", {"--set", "Sound=loud", "--backup"}, 2},
+        {"a preview", {"--set", "Sound=off", "--backup", "--dry-run"}, 0},
+    };
+    for (const auto &c : untouched) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.args).status, c.status);
+        EXPECT_THAT(NamesIn(work), ::testing::ElementsAre("quorvane.xml", "setup.config"));
+    }
+
+    ProgramResult result = Run({"--set", "Sound=surround", "--backup"});
+    EXPECT_EQ(result.stderr_text, "Backup: " + backup + "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(backup), original);
+    struct stat game_status {
+    }, backup_status{};
+    ASSERT_EQ(stat(game.c_str(), &game_status), 0);
+    ASSERT_EQ(stat(backup.c_str(), &backup_status), 0);
+    EXPECT_EQ(backup_status.st_mode, game_status.st_mode);
+    EXPECT_EQ(backup_status.st_uid, game_status.st_uid);
+    EXPECT_EQ(backup_status.st_gid, game_status.st_gid);
+
+    // Another suffix keeps the text that this run replaced, and the older backup stays.
+    const std::string surround = read_file(game);
+    result = Run({"--backup=.bak", "--set", "Sound=off"});
+    EXPECT_EQ(result.stderr_text, "Backup: " + other + "\n");
+    EXPECT_EQ(read_file(other), surround);
+    EXPECT_EQ(read_file(backup), original);
+
+    // A backup that cannot be made leaves the file as it was.
+    ASSERT_EQ(unlink(backup.c_str()), 0);
+    ASSERT_EQ(mkdir(backup.c_str(), 0700), 0);
+    const std::string off = read_file(game);
+    result = Run({"--set", "Sound=stereo", "--backup"});
+    EXPECT_EQ(result.stderr_text,
+              "Unable to make the backup quorvane.xml~; the game file is left as it was\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(game), off);
+    EXPECT_THAT(NamesIn(work),
+                ::testing::ElementsAre("quorvane.xml", "quorvane.xml.bak", "quorvane.xml.temp",
+                                       "quorvane.xml~", "setup.config"));
+}
+
+// A pick refused for what it would do to the blocks writes no backup either.
+TEST_F(CommandLineTest, RefusedPickLeavesNoBackup) {
+    write_file(game, UNSWITCHABLE);
+    EXPECT_EQ(Run({"--set", "S=y", "--backup"}).status, 1);
+    EXPECT_EQ(read_file(game), UNSWITCHABLE);
+    EXPECT_THAT(NamesIn(work),
+                ::testing::ElementsAre("quorvane.xml", "quorvane.xml.temp", "setup.config"));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ expect() {
 
 cd "$copy"
 expect "--set" ./setup --s
-expect "--help --version --list --get --set --export --import --reset --dry-run --diff --unchanged-status --check" ./setup -
+expect "--help --version --list --json --get --set --export --import --reset --dry-run --diff --backup --unchanged-status --check" ./setup -
 expect "--dry-run --diff" ./setup --set Sound=off --d
 expect "--get" ./setup --list --g
 expect "Resolution Detail Textures Sound Controls" ./setup --get ""
