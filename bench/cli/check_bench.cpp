@@ -140,7 +140,7 @@ void Register(const std::string &name, void (*run)(benchmark::State &, shape), s
 
 int main(int argc, char **argv) {
     // A header of 2,000 groups is about 350 kB.
-    for (int groups : {500, 1000, 2000})
+    for (int groups : {500, 1000, 2000, 4000, 8000})
         Register("Check/header_groups:" + std::to_string(groups), Check, {groups, 2, 1, 0, 0});
     // 200 choices, their blocks spread through the file.
     for (int mib : {1, 2, 4, 8})

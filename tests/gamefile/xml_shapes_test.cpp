@@ -70,6 +70,10 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
     const std::string shared_header = "<!--\n#groups Network Input\n#cat Network shared direct\n"
                                       "#cat Input shared pad\n#set Network shared\n"
                                       "#set Input pad\n#endheader -->\n<config>\n";
+    const std::string three_choices = "<!--\n#groups Detail\n#cat Detail low mid high\n"
+                                      "#set Detail low\n#endheader -->\n<config>\n";
+    const std::string three_choices_high = "<!--\n#groups Detail\n#cat Detail low mid high\n"
+                                           "#set Detail high\n#endheader -->\n<config>\n";
     const std::string stray_marker = "Line 7 of quorvane.xml looks like a marker line of group "
                                      "Detail's blocks, but blanks stand before its #: no pick "
                                      "switches it, and the game goes on reading the lines it "
@@ -188,6 +192,22 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
              "<!-- #pad -->\n<s>pad</s>\n<!-- #end -->\n" +
              END,
          "pad "},
+        // The live block that names two choices of the group is one fault, said once.
+        {"a block naming two choices of the group",
+         three_choices + "<!-- #low -->\n<s>low</s>\n<!-- #end -->\n" +
+             "<!-- #mid high -->\n<s>both</s>\n<!-- #end -->\n" +
+             "<!-- #mid\n<s>mid</s>\n#end -->\n<!-- #high\n<s>high</s>\n#end -->\n" + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow mid high\n",
+         "10: live block in group Detail, whose live choice is low\n",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         three_choices_high + "<!-- #low\n<s>low</s>\n#end -->\n" +
+             "<!-- #mid high -->\n<s>both</s>\n<!-- #end -->\n" +
+             "<!-- #mid\n<s>mid</s>\n#end -->\n<!-- #high -->\n<s>high</s>\n<!-- #end -->\n" + END,
+         "both high "},
     };
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.what);
