@@ -12,8 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_support.h"
@@ -61,23 +59,6 @@ std::string SedScript(const std::string &from, const std::string &to) {
            " -->$/,/^<!-- #end -->$/{\ns/^<!-- #" + from + " -->$/<!-- #" + from +
            "/\ns/^<!-- #end -->$/#end -->/\n}\n" + "/^<!-- #" + to + "$/,/^#end -->$/{\ns/^<!-- #" +
            to + "$/<!-- #" + to + " -->/\ns/^#end -->$/<!-- #end -->/\n}\n";
-}
-
-// Runs a program with `argv`, output thrown away; false unless it ends with status 0.
-bool Run(const std::string &binary, const std::vector<std::string> &argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char *> args;
-        for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(binary.c_str(), args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_SetPairAgainstSed(benchmark::State &state) {

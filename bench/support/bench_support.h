@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 template <typename Work> double Seconds(Work work) {
@@ -28,6 +30,23 @@ inline void WriteText(const std::string &path, const std::string &text) {
     FILE *fp = fopen(path.c_str(), "w");
     if (!fp || fputs(text.c_str(), fp) < 0 || fclose(fp) != 0)
         throw std::runtime_error("cannot write " + path);
+}
+
+// Runs a program with `argv`, output thrown away; false unless it ends with status 0.
+inline bool Run(const std::string &binary, const std::vector<std::string> &argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        std::vector<char *> args;
+        for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(binary.c_str(), args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A fresh directory under $TMPDIR (or /tmp) holding an installation directory and a working

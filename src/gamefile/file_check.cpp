@@ -198,25 +198,43 @@ static bool names(const block_fact &block, const std::string &choice) {
     return std::find(block.names.begin(), block.names.end(), choice) != block.names.end();
 }
 
+// The blocks that name each choice, by their place in file order, each once; looked up by
+// the group's choices, so that a check does not cost the groups times the blocks.
+using block_index = std::unordered_map<std::string, std::vector<size_t>>;
+
+static block_index index_blocks(const std::vector<block_fact> &blocks) {
+    block_index index;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (const std::string &name : blocks[i].names) {
+            std::vector<size_t> &naming = index[name];
+            if (naming.empty() || naming.back() != i) naming.push_back(i);
+        }
+    return index;
+}
+
 // The group's blocks as the game reads them: no choice live, several, one that its set
 // line does not name, or blocks that disagree with the choice in force.
 static void check_live_choices(const std::string &group, const header_facts &facts,
-                               const std::vector<block_fact> &blocks, std::vector<fault> &faults) {
+                               const std::vector<block_fact> &blocks, const block_index &index,
+                               std::vector<fault> &faults) {
     auto found = facts.choices.find(group);
     if (found == facts.choices.end()) return;
     const std::vector<std::string> &choices = found->second;
-    std::vector<const block_fact *> own;
+    std::vector<size_t> own_at;
     block_states states;
-    for (const block_fact &block : blocks) {
-        bool mine = false;
-        for (const std::string &choice : choices) {
-            if (!names(block, choice)) continue;
-            mine = true;
-            states[choice].count(block.live);
+    for (const std::string &choice : choices) {
+        auto naming = index.find(choice);
+        if (naming == index.end()) continue;
+        for (size_t i : naming->second) {
+            states[choice].count(blocks[i].live);
+            own_at.push_back(i);
         }
-        if (mine) own.push_back(&block);
     }
-    if (own.empty()) return;
+    if (own_at.empty()) return;
+    std::sort(own_at.begin(), own_at.end());
+    own_at.erase(std::unique(own_at.begin(), own_at.end()), own_at.end());
+    std::vector<const block_fact *> own;
+    for (size_t i : own_at) own.push_back(&blocks[i]);
 
     std::vector<std::string> live;
     for (const std::string &choice : choices)
@@ -272,7 +290,8 @@ static void check_live_choices(const std::string &group, const header_facts &fac
 }
 
 static void check_group(const std::string &group, const header_facts &facts,
-                        const std::vector<block_fact> &blocks, std::vector<fault> &faults) {
+                        const std::vector<block_fact> &blocks, const block_index &index,
+                        std::vector<fault> &faults) {
     long line = facts.group_line.at(group);
     auto choices = facts.choices.find(group);
     if (choices == facts.choices.end())
@@ -288,7 +307,7 @@ static void check_group(const std::string &group, const header_facts &facts,
                                       "of its choices"),
                                     group.c_str(), set->second.first.c_str())});
     }
-    check_live_choices(group, facts, blocks, faults);
+    check_live_choices(group, facts, blocks, index, faults);
 }
 
 static void check_shared_choices(const header_facts &facts, std::vector<fault> &faults) {
@@ -444,7 +463,8 @@ static bool balanced(const block_fact &block, const std::vector<comment_depth> &
 // The groups none of whose picks would be refused, found as said above.
 static or_failure<std::unordered_set<std::string>>
 groups_no_pick_breaks(const program_settings &settings, const game_text &game,
-                      const header_facts &facts, const std::vector<block_fact> &blocks) {
+                      const header_facts &facts, const std::vector<block_fact> &blocks,
+                      const block_index &index) {
     std::unordered_set<std::string> cleared;
     or_failure<std::string> text = whole_text(settings, game.fd());
     if (!text.ok()) return text.error();
@@ -461,9 +481,6 @@ groups_no_pick_breaks(const program_settings &settings, const game_text &game,
         fits[i] = in_written_form(blocks[i], lines) && balanced(blocks[i], **comments, at);
     for (size_t i = 0; i < blocks.size(); ++i)
         if (!blocks[i].live && !fits[i]) return cleared; // a pick keeps it commented
-    std::unordered_map<std::string, std::vector<size_t>> blocks_of;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        for (const std::string &name : blocks[i].names) blocks_of[name].push_back(i);
     for (const std::string &group : facts.groups) {
         auto choices = facts.choices.find(group);
         bool fit = simple_name(group);
@@ -471,7 +488,9 @@ groups_no_pick_breaks(const program_settings &settings, const game_text &game,
              ++c) {
             const std::string &choice = choices->second[c];
             fit = simple_name(choice) && facts.groups_of.at(choice).size() == 1;
-            for (size_t i : blocks_of[choice]) fit = fit && fits[i];
+            auto naming = index.find(choice);
+            if (naming != index.end())
+                for (size_t i : naming->second) fit = fit && fits[i];
         }
         if (fit) cleared.insert(group);
     }
@@ -482,9 +501,9 @@ groups_no_pick_breaks(const program_settings &settings, const game_text &game,
 static std::optional<failure> check_picks(const program_settings &settings, const game_text &text,
                                           const header_facts &facts,
                                           const std::vector<block_fact> &blocks,
-                                          std::vector<fault> &faults) {
+                                          const block_index &index, std::vector<fault> &faults) {
     or_failure<std::unordered_set<std::string>> cleared =
-        groups_no_pick_breaks(settings, text, facts, blocks);
+        groups_no_pick_breaks(settings, text, facts, blocks, index);
     if (!cleared.ok()) return cleared.error();
     for (const std::string &group : facts.groups) {
         auto choices = facts.choices.find(group);
@@ -506,14 +525,17 @@ static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
     if (!facts.ok()) return facts.error();
     or_failure<std::vector<block_fact>> blocks = read_blocks(setup, *facts, faults);
     if (!blocks.ok()) return blocks.error();
-    for (const std::string &group : facts->groups) check_group(group, *facts, *blocks, faults);
+    const block_index index = index_blocks(*blocks);
+    for (const std::string &group : facts->groups)
+        check_group(group, *facts, *blocks, index, faults);
     check_shared_choices(*facts, faults);
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
     if (!text.ok()) return text.error();
     if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
-    if (std::optional<failure> error = check_picks(setup.settings, *text, *facts, *blocks, faults))
+    if (std::optional<failure> error =
+            check_picks(setup.settings, *text, *facts, *blocks, index, faults))
         return *error;
     return faults;
 }

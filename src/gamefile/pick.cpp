@@ -411,10 +411,10 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
     std::string backup_path;
     if (backing_up && result.ok() && *result == rewrite_result::written) {
         backup_path = put_backup_in_place(backup, turn);
-        if (backup_path.empty()) /* TRANSLATORS: %s is the game file's name. */
+        if (backup_path.empty())
             report(setup.messages,
-                   _("%s is changed, but its old text could not be kept as its "
-                     "backup\n"),
+                   /* TRANSLATORS: %s is the game file's name. */
+                   _("%s is changed, but its old text could not be kept as its backup\n"),
                    setup.settings.config_file);
     }
     if (!result.ok()) return result.error();

@@ -74,6 +74,10 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
                                    "#cat Sound on off\n#set Detail low\n#set Sound on\n"
                                    "#endheader -->\n<config>\n";
     const std::string sound_off = "<!-- #off\n<s>off</s>\n#end -->\n";
+    const std::string three_choices = "<!--\n#groups Detail\n#cat Detail low mid high\n"
+                                      "#set Detail low\n#endheader -->\n<config>\n";
+    const std::string three_choices_high = "<!--\n#groups Detail\n#cat Detail low mid high\n"
+                                           "#set Detail high\n#endheader -->\n<config>\n";
     const std::vector<Shape> shapes = {
         {"a comment opener inside a CDATA section",
          HEADER + cdata + "#low\n<s>low</s>\n#end\n" + HIGH_OFF + END,
@@ -251,6 +255,22 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
              "<!-- #pad -->\n<s>pad</s>\n<!-- #end -->\n" +
              END,
          "pad "},
+        // The live block that names two choices of the group is one fault, said once.
+        {"a block naming two choices of the group",
+         three_choices + "<!-- #low -->\n<s>low</s>\n<!-- #end -->\n" +
+             "<!-- #mid high -->\n<s>both</s>\n<!-- #end -->\n" +
+             "<!-- #mid\n<s>mid</s>\n#end -->\n<!-- #high\n<s>high</s>\n#end -->\n" + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow mid high\n",
+         "10: live block in group Detail, whose live choice is low\n",
+         {"--set", "Detail=high"},
+         0,
+         "",
+         three_choices_high + "<!-- #low\n<s>low</s>\n#end -->\n" +
+             "<!-- #mid high -->\n<s>both</s>\n<!-- #end -->\n" +
+             "<!-- #mid\n<s>mid</s>\n#end -->\n<!-- #high -->\n<s>high</s>\n<!-- #end -->\n" + END,
+         "both high "},
     };
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.what);
