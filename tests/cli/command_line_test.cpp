@@ -1109,17 +1109,6 @@ TEST_F(CommandLineTest, ListAsJsonGivesEveryGroupInValidUtf8) {
 
 // ---- the way back ---------------------------------------------------------------------
 
-std::vector<std::string> NamesIn(const std::string &directory) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(directory.c_str());
-    while (dirent *entry = dir ? readdir(dir) : nullptr)
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.push_back(entry->d_name);
-    if (dir) closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The backup holds exactly the text that a run replaced, with the game file's owner and
 // mode, and is there only after a run that changed the file: never after one that changed
 // nothing, failed or only previewed, and nothing is left half-made beside it.
@@ -1142,7 +1131,7 @@ TEST_F(CommandLineTest, BackupKeepsTheOldTextOnlyWhenTheRunChangedTheFile) {
     for (const auto &c : untouched) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Run(c.args).status, c.status);
-        EXPECT_THAT(NamesIn(work), ::testing::ElementsAre("quorvane.xml", "setup.config"));
+        EXPECT_THAT(DirectoryEntries(work), ::testing::ElementsAre("quorvane.xml", "setup.config"));
     }
 
     ProgramResult result = Run({"--set", "Sound=surround", "--backup"});
@@ -1173,7 +1162,7 @@ TEST_F(CommandLineTest, BackupKeepsTheOldTextOnlyWhenTheRunChangedTheFile) {
               "Unable to make the backup quorvane.xml~; the game file is left as it was\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(game), off);
-    EXPECT_THAT(NamesIn(work),
+    EXPECT_THAT(DirectoryEntries(work),
                 ::testing::ElementsAre("quorvane.xml", "quorvane.xml.bak", "quorvane.xml.temp",
                                        "quorvane.xml~", "setup.config"));
 }
@@ -1183,7 +1172,7 @@ TEST_F(CommandLineTest, RefusedPickLeavesNoBackup) {
     write_file(game, UNSWITCHABLE);
     EXPECT_EQ(Run({"--set", "S=y", "--backup"}).status, 1);
     EXPECT_EQ(read_file(game), UNSWITCHABLE);
-    EXPECT_THAT(NamesIn(work),
+    EXPECT_THAT(DirectoryEntries(work),
                 ::testing::ElementsAre("quorvane.xml", "quorvane.xml.temp", "setup.config"));
 }
 

@@ -38,8 +38,6 @@ pid_t StartDriver(const std::string &driver, const std::vector<std::string> &arg
                   const Limits &limits, int *stderr_read);
 ProgramResult FinishDriver(pid_t pid, int stderr_read);
 
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> DirectoryEntries(const std::string &path);
 struct stat StatOf(const std::string &path);
 mode_t ModeOf(const std::string &path);
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "failure.h"
 
@@ -38,6 +39,8 @@ class ScopedChdir {
 
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> DirectoryEntries(const std::string &path);
 
 // The value of a call that the test needs to go through. A failure ends the test there,
 // failed with the failure's message, as the exception that the test framework catches.
