@@ -113,7 +113,7 @@ std::vector<std::string> SwitcherFaultTest::Args(const char *action, const char 
 }
 
 ProgramResult SwitcherFaultTest::Run(const char *action, Limits limits) {
-    int stderr_read;
+    int stderr_read = -1;
     pid_t pid = StartDriver(driver, Args(action), limits, &stderr_read);
     return FinishDriver(pid, stderr_read);
 }
@@ -122,7 +122,7 @@ ProgramResult SwitcherFaultTest::RunAsUser(const char *action, const char *name,
                                            const char *group) {
     Limits limits;
     if (geteuid() == 0) limits.user = user;
-    int stderr_read;
+    int stderr_read = -1;
     pid_t pid = StartDriver(driver, Args(action, name, group), limits, &stderr_read);
     return FinishDriver(pid, stderr_read);
 }
@@ -132,7 +132,7 @@ void SwitcherFaultTest::KillRounds(const std::vector<std::string> &args, const s
                                    int rounds) {
     for (int round = 0; round < rounds; ++round) {
         int signal = signals[round % signals.size()];
-        int stderr_read;
+        int stderr_read = -1;
         pid_t pid = StartDriver(driver, args, {}, &stderr_read);
         usleep(5000 + round * 180000 / rounds);
         kill(pid, signal);
