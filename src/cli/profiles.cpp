@@ -65,15 +65,38 @@ bool read_profile(const message_sink &sink, const directories &places, const std
     return whole;
 }
 
-bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
+// A group named for the reset must have a choice to go back to: leaving it as it is would
+// pass for a reset that was made.
+static bool named_groups_installed(const message_sink &sink, const installation_copy &copy,
+                                   const std::vector<std::string> &groups) {
+    bool all = true;
+    for (const std::string &name : groups)
+        if (!InstalledChoice(copy, name.c_str())) {
+            /* TRANSLATORS: %1$s is a group, %2$s the path of the installation's copy. */
+            report(sink,
+                   _("There is nothing to reset %1$s to: the installation's own copy, %2$s, "
+                     "gives it no choice\n"),
+                   name.c_str(), copy.path.c_str());
+            all = false;
+        }
+    return all;
+}
+
+bool read_defaults(const game_setup &setup, const std::vector<std::string> &groups,
+                   std::vector<wanted_pick> &picks) {
     installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
     if (!copy.separate()) {
         report(setup.messages, "%s", copy.absence.c_str());
         return false;
     }
-    for (const group *G = &setup.choices.groups; G; G = G->next) {
-        if (const std::string *installed = InstalledChoice(copy, G->name))
-            picks.push_back({{G->name, *installed}, copy.path + ": "});
-    }
+    if (!named_groups_installed(setup.messages, copy, groups)) return false;
+    auto add_pick = [&](const char *group) {
+        if (const std::string *installed = InstalledChoice(copy, group))
+            picks.push_back({{group, *installed}, copy.path + ": "});
+    };
+    if (!groups.empty())
+        for (const std::string &name : groups) add_pick(name.c_str());
+    else
+        for (const group *G = &setup.choices.groups; G; G = G->next) add_pick(G->name);
     return true;
 }

@@ -29,10 +29,13 @@ std::string profile_text(const catalogue &cat);
 bool read_profile(const message_sink &sink, const directories &places, const std::string &path,
                   std::vector<wanted_pick> &picks);
 
-// Adds, for each group of the catalogue, the current choice that the installation's own
-// copy of the game file gives it, where it gives one. False, having said why, when there is
-// nothing to reset to: the file in use is that copy, or there is none. Ends the process,
-// as every reading of the game file does, when a copy that is there cannot be read.
-bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks);
+// Adds, for each of `groups` (none: each group of the catalogue), the current choice that
+// the installation's own copy of the game file gives it; without `groups`, a group that
+// the copy gives no choice is passed over. False, having said why, when there is nothing
+// to reset to: the file in use is that copy, there is none, or it gives a group named no
+// choice. Ends the process, as every reading of the game file does, when a copy that is
+// there cannot be read.
+bool read_defaults(const game_setup &setup, const std::vector<std::string> &groups,
+                   std::vector<wanted_pick> &picks);
 
 #endif
