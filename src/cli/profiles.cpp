@@ -72,8 +72,8 @@ static bool named_groups_installed(const message_sink &sink, const installation_
     bool all = true;
     for (const std::string &name : groups)
         if (!InstalledChoice(copy, name.c_str())) {
-            /* TRANSLATORS: %1$s is a group, %2$s the path of the installation's copy. */
             report(sink,
+                   /* TRANSLATORS: %1$s is a group, %2$s the path of the installation's copy. */
                    _("There is nothing to reset %1$s to: the installation's own copy, %2$s, "
                      "gives it no choice\n"),
                    name.c_str(), copy.path.c_str());
