@@ -18,6 +18,7 @@
 #include "central.h"
 #include "file_check.h"
 #include "header_reader.h"
+#include "installation_copy.h"
 #include "json_list.h"
 #include "live_blocks.h"
 #include "pick.h"
@@ -38,7 +39,8 @@ static const char HELP_BODY[] =
        "  -h, --help            show this text\n"
        "      --version         show the version\n"
        "      --list            one line per group: its name, a tab, its current choice,\n"
-       "                        a tab, and its choices separated by spaces\n"
+       "                        a tab, its choices separated by spaces and, where the\n"
+       "                        installation's copy differs, a tab and its choice\n"
        "      --json            with --list: one JSON document of the game's file, its\n"
        "                        groups, their choices and whether each is in order\n"
        "      --get GROUP       the group's current choice (an empty line if it has none)\n"
@@ -50,8 +52,10 @@ static const char HELP_BODY[] =
        "      --import FILE     switch the groups as the GROUP=CHOICE lines of FILE say\n"
        "                        (- for standard input); blank lines and lines that start\n"
        "                        with # are skipped\n"
-       "      --reset           switch every group to the choice that the installation's\n"
-       "                        own copy of the game's file gives it\n"
+       "      --reset [GROUP...]\n"
+       "                        switch every group, or only the groups named, to the\n"
+       "                        choice that the installation's own copy of the game's\n"
+       "                        file gives it\n"
        "      --dry-run         write nothing, and print what the run would change as a\n"
        "                        unified diff of the game's file\n"
        "      --diff            print what the run changes as a unified diff\n"
@@ -81,6 +85,7 @@ struct request {
     request_kind kind;
     std::string group; // for --import, the profile's path
     std::string choice;
+    std::vector<std::string> groups = {}; // for --reset, the groups named; none: every group
 };
 
 static bool writes(const request &R) {
@@ -98,43 +103,52 @@ struct command_line {
     bool json = false;
     std::optional<std::string> backup_suffix;
     std::vector<request> requests;
+    // Whether the arguments that are no options, read next, name groups of the last --reset.
+    bool groups_follow_reset = false;
+    std::vector<std::string> stray_arguments; // those that no option takes
     std::string fault; // names what is wrong with the arguments; empty when nothing is
 };
 
-static command_line &options_of(gpointer data) { return *static_cast<command_line *>(data); }
+// The options, as the parser hands over the next one: the groups of a --reset follow it
+// directly, so any other option ends them.
+static command_line &next_option(gpointer data) {
+    command_line &options = *static_cast<command_line *>(data);
+    options.groups_follow_reset = false;
+    return options;
+}
 
 static gboolean on_help(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).help = true;
+    next_option(data).help = true;
     return TRUE;
 }
 
 static gboolean on_version(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).version = true;
+    next_option(data).version = true;
     return TRUE;
 }
 
 static gboolean on_list(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).requests.push_back({request_kind::list, "", ""});
+    next_option(data).requests.push_back({request_kind::list, "", ""});
     return TRUE;
 }
 
 static gboolean on_check(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).requests.push_back({request_kind::check, "", ""});
+    next_option(data).requests.push_back({request_kind::check, "", ""});
     return TRUE;
 }
 
 static gboolean on_dry_run(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).dry_run = true;
+    next_option(data).dry_run = true;
     return TRUE;
 }
 
 static gboolean on_diff(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).diff = true;
+    next_option(data).diff = true;
     return TRUE;
 }
 
 static gboolean on_unchanged_status(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).unchanged_status = true;
+    next_option(data).unchanged_status = true;
     return TRUE;
 }
 
@@ -148,32 +162,45 @@ static gboolean on_backup(const gchar *, const gchar *value, gpointer data, GErr
                     suffix.c_str());
         return FALSE;
     }
-    options_of(data).backup_suffix = suffix;
+    next_option(data).backup_suffix = suffix;
     return TRUE;
 }
 
 static gboolean on_json(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).json = true;
+    next_option(data).json = true;
     return TRUE;
 }
 
 static gboolean on_export(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).requests.push_back({request_kind::export_profile, "", ""});
+    next_option(data).requests.push_back({request_kind::export_profile, "", ""});
     return TRUE;
 }
 
 static gboolean on_import(const gchar *, const gchar *value, gpointer data, GError **) {
-    options_of(data).requests.push_back({request_kind::import_profile, value, ""});
+    next_option(data).requests.push_back({request_kind::import_profile, value, ""});
     return TRUE;
 }
 
 static gboolean on_reset(const gchar *, const gchar *, gpointer data, GError **) {
-    options_of(data).requests.push_back({request_kind::reset, "", ""});
+    command_line &options = next_option(data);
+    options.requests.push_back({request_kind::reset, "", ""});
+    options.groups_follow_reset = true;
+    return TRUE;
+}
+
+// The parser hands over each argument that no option takes where it stands among the
+// options, so that it is known whether it follows a --reset.
+static gboolean on_argument(const gchar *, const gchar *value, gpointer data, GError **) {
+    command_line &options = *static_cast<command_line *>(data);
+    if (options.groups_follow_reset)
+        options.requests.back().groups.emplace_back(value);
+    else
+        options.stray_arguments.emplace_back(value);
     return TRUE;
 }
 
 static gboolean on_get(const gchar *, const gchar *value, gpointer data, GError **) {
-    options_of(data).requests.push_back({request_kind::get, value, ""});
+    next_option(data).requests.push_back({request_kind::get, value, ""});
     return TRUE;
 }
 
@@ -185,7 +212,7 @@ static gboolean on_set(const gchar *, const gchar *value, gpointer data, GError 
                     _("--set takes GROUP=CHOICE, not %s"), value);
         return FALSE;
     }
-    options_of(data).requests.push_back(
+    next_option(data).requests.push_back(
         {request_kind::set, std::string(value, equals), std::string(equals + 1)});
     return TRUE;
 }
@@ -216,6 +243,8 @@ static const GOptionEntry ENTRIES[] = {
      reinterpret_cast<gpointer>(on_backup), nullptr, "SUFFIX"},
     in_order("unchanged-status", 0, on_unchanged_status, nullptr),
     in_order("check", 0, on_check, nullptr),
+    {G_OPTION_REMAINING, 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(on_argument), nullptr, nullptr},
     {},
 };
 
@@ -265,6 +294,8 @@ static command_line read_command_line(int argc, char **argv) {
         g_error_free(error);
     } else if (asks_for_anything(options) && rest[0] && rest[1]) {
         options.fault = unexpected(rest[1]);
+    } else if (asks_for_anything(options) && !options.stray_arguments.empty()) {
+        options.fault = unexpected(options.stray_arguments.front().c_str());
     } else if (options.json && !asks_for(options, request_kind::list)) {
         /* TRANSLATORS: the option names stay as they are. */
         options.fault = _("--json needs --list");
@@ -298,14 +329,19 @@ static std::string joined(const std::vector<std::string> &names) {
 }
 
 // Every group that the window shows, in its order, with the setting that its drop-down
-// starts from.
-static void list_groups(catalogue &cat) {
+// starts from; where the installation's own copy gives the group another choice, that
+// choice in a fourth column, which scripts that read three columns can pass over.
+static void list_groups(game_setup &setup) {
+    catalogue &cat = setup.choices;
+    installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
     auto choices = ChoicesByGroup(cat);
     for (group *G = &cat.groups; G; G = G->next) {
         if (!G->name) continue;
         std::string line = std::string(G->name) + '\t' + (G->current ? G->current : "") + '\t';
         auto found = choices.find(G->name);
         if (found != choices.end()) line += joined(found->second);
+        if (const std::string *installed = DifferingInstalledChoice(copy, G->name, G->current))
+            line += '\t' + *installed;
         print(line + '\n');
     }
 }
@@ -322,6 +358,14 @@ static bool group_offered(const message_sink &sink, catalogue &cat, const char *
     if (GetGroupStruct(cat, group)) return true;
     report(sink, "%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
     return false;
+}
+
+// Whether each of the groups is one that the window shows; reports each that is not.
+static bool all_offered(game_setup &setup, const std::vector<std::string> &groups) {
+    bool all = true;
+    for (const std::string &name : groups)
+        all = group_offered(setup.messages, setup.choices, name.c_str()) && all;
+    return all;
 }
 
 // Each group's choices, to look up. A profile or a reset names every group, and a walk
@@ -381,7 +425,8 @@ static std::optional<int> wanted_picks(game_setup &setup, const std::vector<requ
         if (R.kind == request_kind::set) picks.push_back({{R.group, R.choice}, ""});
         if (R.kind == request_kind::import_profile)
             read = read_profile(setup.messages, setup.places, R.group, picks);
-        if (R.kind == request_kind::reset && !read_defaults(setup, picks)) return 1;
+        if (R.kind == request_kind::reset && !all_offered(setup, R.groups)) return 2;
+        if (R.kind == request_kind::reset && !read_defaults(setup, R.groups, picks)) return 1;
         if (!offered_from(setup.messages, setup.choices, picks, first) || !read) return 2;
     }
     return std::nullopt;
@@ -464,7 +509,7 @@ static int run_requests(game_setup &setup, const command_line &options) {
         if (R.kind == request_kind::list && options.json)
             print(groups_json(setup, labelled_path(setup)));
         else if (R.kind == request_kind::list)
-            list_groups(setup.choices);
+            list_groups(setup);
         if (R.kind == request_kind::get) print_current(setup.choices, R.group.c_str());
         if (R.kind == request_kind::export_profile) print(profile_text(setup.choices));
         if (!writes(R) || change_made) continue;

@@ -1005,6 +1005,91 @@ TEST_F(CommandLineTest, ResetGoesBackToTheInstallationsCopy) {
     EXPECT_EQ(StampOf(own_copy).modified.tv_nsec, before.modified.tv_nsec);
 }
 
+// Where the user's copy has moved away from the installation's, --list gives the
+// installation's choice in a fourth column, and nowhere else.
+TEST_F(CommandLineTest, ListMarksTheGroupsThatDifferFromTheInstallationsCopy) {
+    ASSERT_EQ(Run({"--set", "Sound=surround", "--set", "Resolution=r640"}).status, 0);
+    const std::string unmarked = Switched(EXAMPLE_LIST, {{"Resolution\tr800", "Resolution\tr640"},
+                                                         {"Sound\tstereo", "Sound\tsurround"}});
+    EXPECT_EQ(Run({"--list"}).stdout_text, unmarked);
+
+    write_file(install + "/quorvane.xml", original);
+    ProgramResult result = Run({"--list"});
+    EXPECT_EQ(result.stdout_text, Switched(unmarked, {{"r1024\n", "r1024\tr800\n"},
+                                                      {"surround\nC", "surround\tstereo\nC"}}));
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(Run({"--reset", "--list"}).stdout_text, EXAMPLE_LIST);
+}
+
+TEST_F(CommandLineTest, ResetOfNamedGroupsChangesOnlyThem) {
+    const std::string own_copy = install + "/quorvane.xml";
+    write_file(own_copy, original);
+    ASSERT_EQ(
+        Run({"--set", "Sound=surround", "--set", "Resolution=r640", "--set", "Detail=high"}).status,
+        0);
+    const std::string changed = read_file(game);
+    // What a reset of the groups named must leave: the file as --set of their installed
+    // choices leaves it.
+    auto set_from_changed = [&](const Args &sets) {
+        write_file(game, changed);
+        EXPECT_EQ(Run(sets).status, 0);
+        std::string text = read_file(game);
+        write_file(game, changed);
+        return text;
+    };
+    const struct {
+        Args reset;
+        Args sets;
+        std::string out;
+    } cases[] = {
+        {{"--reset", "Sound"}, {"--set", "Sound=stereo"}, ""},
+        {{"--reset", "Sound", "Detail", "--get", "Resolution"},
+         {"--set", "Sound=stereo", "--set", "Detail=medium"},
+         "r640\n"},
+        {{"--set", "Controls=gamepad", "--reset", "Resolution", "--", "Controls"},
+         {"--set", "Resolution=r800"},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reset[1]);
+        const std::string expected = set_from_changed(c.sets);
+        ProgramResult result = Run(c.reset);
+        EXPECT_EQ(result.stderr_text, "");
+        EXPECT_EQ(result.stdout_text, c.out);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(game), expected);
+        write_file(game, changed);
+    }
+
+    // The installation's copy gives Controls no choice: none of its blocks is live, and its
+    // set line names one of them.
+    write_file(own_copy, Switched(original, {{"<!-- #keyboard -->\n    <input device=\"keyboard\" "
+                                              "mouse=\"yes\" />\n<!-- #end -->",
+                                              "<!-- #keyboard\n    <input device=\"keyboard\" "
+                                              "mouse=\"yes\" />\n#end -->"}}));
+    const struct {
+        Args args;
+        std::string err;
+        int status;
+    } refusals[] = {
+        {{"--reset", "Sound", "Volume"}, "Unknown group Volume\n", 2},
+        {{"--reset", "Sound", "--list", "Detail"}, "Unexpected argument Detail\n" + UsageLine(), 2},
+        {{"--reset", "Sound", "Controls"},
+         "There is nothing to reset Controls to: the installation's own copy, " + own_copy +
+             ", gives it no choice\n",
+         1},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.err);
+        ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.stderr_text, c.err);
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(read_file(game), changed);
+    }
+}
+
 // ---- whether anything changed ----------------------------------------------------------
 
 TEST_F(CommandLineTest, UnchangedStatusSaysWhetherTheRunChangedAnything) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion, called as bash calls it, on a copy of the example installation whose
-# Version.txt names the copy itself: options, the groups after --get and --set, and a
+# Version.txt names the copy itself: options, the groups after --get, --set and --reset, and a
 # group's choices after "--set GROUP=", with the "=" a word of its own (bash's default) or
 # not, and files after --import; the program is started by the path typed, so the copy's
 # game file decides.
@@ -52,11 +52,24 @@ expect "" ./setup --set Sound = loud
 expect "" ./setup ""
 expect "quorvane.xml" ./setup --import quor
 expect "documentation" ./setup --dry-run --import doc
+expect "Resolution Detail Textures Sound Controls" ./setup --reset ""
+expect "Detail" ./setup --reset Sound D
+expect "--diff" ./setup --reset Sound --di
+expect "" ./setup --reset --list S
 expect "Detail" "$copy/setup" --get D
 cd /
 expect "Detail" "$copy/setup" --get D
 # Through a path that leads nowhere, nothing: no groups of another installation.
 expect "" "$copy/nothing/setup" --get D
+
+# A user's copy apart from the installation's lists the installation's choice where it
+# differs, in a fourth column: no choice of the group's own.
+mkdir "$copy/user"
+cp "$copy/setup.config" "$copy/quorvane.xml" "$copy/user/"
+echo "$copy/user" >"$copy/Version.txt"
+"$copy/setup" --set Sound=off
+expect "off stereo surround" "$copy/setup" --set Sound =
+echo "$copy" >"$copy/Version.txt"
 
 [ "$(cat "$copy/quorvane.xml")" = "$before" ] || { echo "FAIL: completing changed the game file"; failures=$((failures + 1)); }
 [ $failures -eq 0 ] && echo "Completion checked"
