@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "group_scans.h"
-#include "profiles.h"
+#include "installation_copy.h"
 #include "report.h"
 
 bool append_json_string(std::string &out, std::string_view bytes) {
@@ -82,8 +82,8 @@ static void add_choices(std::string &out, catalogue &cat, const std::vector<std:
 std::string groups_json(game_setup &setup, const std::string &path) {
     catalogue &cat = setup.choices;
     std::vector<bool> in_order = or_fatal(setup.messages, GroupsInOrder(setup));
-    installation_copy copy = read_installation_copy(setup);
-    bool has_copy = copy.absence.empty();
+    installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
+    bool has_copy = copy.separate();
     auto choices = ChoicesByGroup(cat);
 
     std::string out = "{\n";
@@ -105,9 +105,8 @@ std::string groups_json(game_setup &setup, const std::string &path) {
         add_member(out, "      ", "current", G->current);
         out += ",\n";
         if (has_copy) {
-            auto found = copy.choices.find(G->name);
-            add_member(out, "      ", "default",
-                       found == copy.choices.end() ? nullptr : found->second.c_str());
+            const std::string *installed = InstalledChoice(copy, G->name);
+            add_member(out, "      ", "default", installed ? installed->c_str() : nullptr);
             out += ",\n";
         }
         out += std::string("      \"in_order\": ") + (ordered ? "true" : "false") + ",\n";

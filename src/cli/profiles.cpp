@@ -2,18 +2,13 @@
 
 #include <fcntl.h>
 #include <glib/gi18n.h>
-#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
-#include "central.h"
 #include "general.h"
-#include "header_reader.h"
-#include "live_blocks.h"
+#include "installation_copy.h"
 #include "report.h"
-#include "text_form.h"
 
 std::string profile_text(const catalogue &cat) {
     std::string text;
@@ -70,58 +65,15 @@ bool read_profile(const message_sink &sink, const directories &places, const std
     return whole;
 }
 
-static bool same_file(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The installation's copy is the file that a new player starts from.
-installation_copy read_installation_copy(const game_setup &setup) {
-    installation_copy copy{InInstallation(setup.places, setup.settings.config_file), {}, {}};
-    const char *path = copy.path.c_str();
-    unique_fd file(open_regular_file(AT_FDCWD, path));
-    struct stat own, in_use;
-    if (!file || fstat(file.fd, &own) != 0) {
-        copy.absence = formatted(
-            _("There is nothing to reset to: the installation has no copy of the game's file "
-              "at %s\n"),
-            path);
-        return copy;
-    }
-    if (stat(GameFilePath(setup).c_str(), &in_use) == 0 && same_file(own, in_use)) {
-        copy.absence = formatted(_("There is nothing to reset to: the game's file in use is the "
-                                   "installation's own copy, %s\n"),
-                                 path);
-        return copy;
-    }
-    game_text text = or_fatal(setup.messages, read_game_text(file.fd, path));
-    auto choices = read_all_choices(text.fd());
-    std::unordered_map<std::string, std::string> settings =
-        or_fatal(setup.messages, read_settings(setup.settings, text.fd()));
-    std::optional<block_states> states;
-    if (choices && lseek(text.fd(), 0, SEEK_SET) == 0) states = read_block_states(text.fd());
-    if (!states) report_fatal(setup.messages, _("Unable to read from %s\n"), path);
-    for (const group *G = &setup.choices.groups; G; G = G->next) {
-        if (!G->name) continue;
-        auto found = settings.find(G->name);
-        std::optional<std::string> set;
-        if (found != settings.end()) set = found->second;
-        if (std::optional<std::string> choice = current_choice((*choices)[G->name], *states, set))
-            copy.choices.emplace(G->name, *choice);
-    }
-    return copy;
-}
-
 bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks) {
-    installation_copy copy = read_installation_copy(setup);
-    if (!copy.absence.empty()) {
+    installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
+    if (!copy.separate()) {
         report(setup.messages, "%s", copy.absence.c_str());
         return false;
     }
     for (const group *G = &setup.choices.groups; G; G = G->next) {
-        if (!G->name) continue;
-        auto found = copy.choices.find(G->name);
-        if (found != copy.choices.end())
-            picks.push_back({{G->name, found->second}, copy.path + ": "});
+        if (const std::string *installed = InstalledChoice(copy, G->name))
+            picks.push_back({{G->name, *installed}, copy.path + ": "});
     }
     return true;
 }

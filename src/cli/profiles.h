@@ -5,7 +5,6 @@
 #define SETUP_PROFILES_H
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "central.h"
@@ -30,22 +29,10 @@ std::string profile_text(const catalogue &cat);
 bool read_profile(const message_sink &sink, const directories &places, const std::string &path,
                   std::vector<wanted_pick> &picks);
 
-// The installation's own copy of the game file, where the game file in use is another.
-struct installation_copy {
-    std::string path;
-    // Why there is none to read from, as the message that says it; empty when it was read.
-    std::string absence;
-    // The current choice that it gives each group of the catalogue that has one there.
-    std::unordered_map<std::string, std::string> choices;
-};
-
-// Reads the installation's copy; ends the process, as every reading of the game file
-// does, when a copy that is there cannot be read.
-installation_copy read_installation_copy(const game_setup &setup);
-
 // Adds, for each group of the catalogue, the current choice that the installation's own
 // copy of the game file gives it, where it gives one. False, having said why, when there is
-// nothing to reset to: the file in use is that copy, or there is none.
+// nothing to reset to: the file in use is that copy, or there is none. Ends the process,
+// as every reading of the game file does, when a copy that is there cannot be read.
 bool read_defaults(const game_setup &setup, std::vector<wanted_pick> &picks);
 
 #endif
