@@ -94,6 +94,9 @@ static void wrap_within(GtkWidget *label, int width) {
 
 static void fit_when_messages_change(void *shown);
 static void take_back_pick_of(void *shown) { TakeBackPick(*static_cast<main_window *>(shown)); }
+static void pick_of(void *shown, choice_record *picked) {
+    ClickButton(*static_cast<main_window *>(shown), picked);
+}
 
 void InitGraphics(main_window &shown, int *argc, char ***argv) {
     const program_settings &settings = shown.setup.settings;
@@ -119,6 +122,8 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
     GtkWidget *main_vbox = shown.main_vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     gtk_container_set_border_width(GTK_CONTAINER(main_vbox), 1);
     AddPickHistory(shown.history, window, main_vbox, take_back_pick_of, &shown);
+    shown.shipped.pick = pick_of;
+    shown.shipped.window = &shown;
 
     GtkWidget *top_box = shown.top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     pack(main_vbox, top_box);
@@ -220,7 +225,10 @@ static void show_current_choice(const choice_menu &menu) {
 }
 
 void ShowSettings(main_window &shown) {
-    for (const choice_menu &menu : shown.menus) show_current_choice(menu);
+    for (const choice_menu &menu : shown.menus) {
+        show_current_choice(menu);
+        MarkGroup(shown.shipped, menu.of_group, menu.combo);
+    }
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
@@ -369,7 +377,10 @@ void FillMainWindow(main_window &shown) {
     shown.keys.clear();
     TakeAccessKeyOf(_(README_BUTTON), shown.keys);
     TakeAccessKeyOf(_(EXIT_BUTTON), shown.keys);
+    ReadShippedChoices(shown.shipped, shown.setup);
     GtkWidget *panel = new_rows(shown);
+    for (const choice_menu &menu : shown.menus)
+        OfferReset(shown.shipped, menu.of_group, menu.combo);
     fill_menus(shown.setup.choices, shown.menus);
     ShowSettings(shown);
     shown.rows_pane = new_rows_pane(panel);

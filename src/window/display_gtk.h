@@ -9,6 +9,7 @@
 #include "access_keys.h"
 #include "central.h"
 #include "history_gtk.h"
+#include "marks_gtk.h"
 #include "messages_gtk.h"
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
@@ -42,6 +43,8 @@ struct main_window {
     message_area messages;
     // This window's picks, to take back newest first.
     pick_history history;
+    // The choices that the game shipped with, for the marks and the resets of the groups.
+    shipped_marks shipped;
 
     explicit main_window(game_setup &values) : setup(values) {}
     main_window(const main_window &) = delete;
