@@ -30,6 +30,7 @@ struct group_pick {
     group_blocks before;
     std::optional<std::string> current;
     bool needed = false;                  // the file does not yet hold the choice as picked
+    const std::string *from = nullptr;    // the only current choice to pick from, if any
     std::vector<std::string_view> others; // the group's choices but the picked one
     std::optional<group_blocks> after;    // how the new text leaves the group's blocks
 };
@@ -115,6 +116,13 @@ static pass_chain chain_for(const std::vector<group_pick> &picks, bool repair) {
 static bool any_needed(const std::vector<group_pick> &picks) {
     for (const group_pick &pick : picks)
         if (pick.needed) return true;
+    return false;
+}
+
+// Whether some group's current choice is not the one that its pick may start from.
+static bool moved_on(const std::vector<group_pick> &picks) {
+    for (const group_pick &pick : picks)
+        if (pick.from && pick.current != *pick.from) return true;
     return false;
 }
 
@@ -332,8 +340,15 @@ static void report_refusals(const message_sink &sink, const std::vector<group_pi
     }
 }
 
+// A run's outcome, so far without the groups' settings afterwards.
+static picks_outcome outcome_from(pick_result result, const std::vector<group_pick> &picks) {
+    picks_outcome outcome{result, {}, {}, {}, {}, {}};
+    for (const group_pick &pick : picks) outcome.before.push_back(pick.current);
+    return outcome;
+}
+
 static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
-    picks_outcome outcome{result, {}, {}, {}, {}};
+    picks_outcome outcome = outcome_from(result, picks);
     for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
     return outcome;
 }
@@ -342,7 +357,7 @@ static picks_outcome outcome_of(pick_result result, const std::vector<group_pick
 // assumed: a choice without blocks in a group without a set line is not what the file says.
 static or_failure<picks_outcome> switched(const game_setup &setup,
                                           const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::switched, {}, {}, {}, {}};
+    picks_outcome outcome = outcome_from(pick_result::switched, picks);
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
@@ -449,9 +464,10 @@ pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_pl
     if (std::optional<failure> error =
             read_before(setup.settings, picks, others, source->text.fd()))
         return *error;
-    if (!any_needed(picks)) {
+    bool from_elsewhere = moved_on(picks);
+    if (from_elsewhere || !any_needed(picks)) {
         if (!source_unchanged(*source, turn)) return std::nullopt;
-        return outcome_of(pick_result::unchanged, picks);
+        return outcome_of(from_elsewhere ? pick_result::moved_on : pick_result::unchanged, picks);
     }
     return change(setup, picks, others, plan, turn, *source);
 }
@@ -459,7 +475,7 @@ pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_pl
 // What the game reads of each group now, for a run that gave up on a changing file.
 static or_failure<picks_outcome> kept_changing(const game_setup &setup,
                                                const std::vector<group_pick> &picks) {
-    picks_outcome outcome{pick_result::kept_changing, {}, {}, {}, {}};
+    picks_outcome outcome = outcome_from(pick_result::kept_changing, picks);
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!fd) {
         outcome.settings.resize(picks.size());
@@ -483,8 +499,10 @@ static std::vector<group_pick> picks_for(const std::vector<pick_request> &reques
     for (const pick_request &request : requests) {
         auto [at, added] = index.emplace(request.group, picks.size());
         if (added)
-            picks.push_back({request.group.c_str(), request.choice.c_str(), {}, {}, false, {}, {}});
+            picks.push_back(
+                {request.group.c_str(), request.choice.c_str(), {}, {}, false, nullptr, {}, {}});
         picks[at->second].choice = request.choice.c_str();
+        picks[at->second].from = request.from ? &*request.from : nullptr;
     }
     return picks;
 }
@@ -509,20 +527,33 @@ or_failure<picks_outcome> PickChoices(const game_setup &setup,
     std::vector<group_pick> picks = picks_for(requests);
     or_failure<picks_outcome> outcome = attempts(setup, picks, plan);
     if (!outcome.ok()) return outcome;
-    // Back to one setting per request, in the order asked.
-    std::unordered_map<std::string_view, std::optional<std::string>> by_group;
-    for (size_t i = 0; i < picks.size(); ++i) by_group[picks[i].group] = outcome->settings[i];
+    // Back to one value per request, in the order asked.
+    std::unordered_map<std::string_view, size_t> index;
+    for (size_t i = 0; i < picks.size(); ++i) index[picks[i].group] = i;
+    std::vector<std::optional<std::string>> settings = std::move(outcome->settings);
+    std::vector<std::optional<std::string>> before = std::move(outcome->before);
     outcome->settings.clear();
-    for (const pick_request &request : requests)
-        outcome->settings.push_back(by_group[request.group]);
+    outcome->before.clear();
+    for (const pick_request &request : requests) {
+        size_t i = index[request.group];
+        outcome->settings.push_back(settings[i]);
+        outcome->before.push_back(before[i]);
+    }
     return outcome;
+}
+
+or_failure<pick_outcome> PickChoiceFrom(const game_setup &setup, const char *group,
+                                        const char *choice, const char *from) {
+    pick_request request{group, choice};
+    if (from) request.from = from;
+    or_failure<picks_outcome> outcome = PickChoices(setup, {request});
+    if (!outcome.ok()) return outcome.error();
+    return pick_outcome{outcome->result, outcome->settings[0], outcome->before[0]};
 }
 
 or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group,
                                     const char *choice) {
-    or_failure<picks_outcome> outcome = PickChoices(setup, {{group, choice}});
-    if (!outcome.ok()) return outcome.error();
-    return pick_outcome{outcome->result, outcome->settings[0]};
+    return PickChoiceFrom(setup, group, choice, nullptr);
 }
 
 // The first block of the group in a refused new text that is not in the form the pick

@@ -18,12 +18,16 @@ enum class pick_result {
     kept_changing, // another program kept changing the file; it was said and left alone
     refused,       // the new text would not leave the choice the group's one live choice;
                    // reported, and the file keeps its old text
+    moved_on,      // a group's current choice was no longer the one that the pick was to
+                   // start from; nothing was written, nor said
 };
 
 struct pick_outcome {
     pick_result result;
     // The group's setting as the file's header gives it afterwards; none without a set line.
     std::optional<std::string> setting;
+    // The group's current choice as the pick found it, before it wrote; none without one.
+    std::optional<std::string> before = std::nullopt;
 };
 
 // The pick that the window and the command line make: the group's current choice, as the
@@ -37,6 +41,14 @@ struct pick_outcome {
 // written. It fails when the file cannot be read
 // or the temporary file cannot be written or read back.
 or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group, const char *choice);
+
+// PickChoice, made only from `from`: when the group's current choice, as the file stands
+// once the pick has its turn, is another one or none, nothing is written and the result is
+// `moved_on`, with the choice that the file holds as the setting. Taking back an earlier
+// pick is this pick of the choice the group had before, from the one the pick gave it, so
+// that a change that another program made since is never undone in passing.
+or_failure<pick_outcome> PickChoiceFrom(const game_setup &setup, const char *group,
+                                        const char *choice, const char *from);
 
 // Why a pick would be refused: the line to look at, and what the pick would meet there.
 struct pick_refusal {
@@ -54,6 +66,8 @@ or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings
 struct pick_request {
     std::string group;
     std::string choice;
+    // Where given, the pick is made only from this current choice (see PickChoiceFrom).
+    std::optional<std::string> from = std::nullopt;
 };
 
 // How a run of picks goes about its change.
@@ -71,6 +85,8 @@ struct picks_outcome {
     // Each request's group's setting afterwards, in the order of the requests; for a
     // preview, as the file holds it now.
     std::vector<std::optional<std::string>> settings;
+    // Each request's group's current choice as the run found it, in the same order.
+    std::vector<std::optional<std::string>> before;
     // The file's text before and after, when kept and the file changes.
     std::string old_text;
     std::string new_text;

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <glib/gi18n.h>
 #include <gtk/gtk.h>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "access_keys.h"
@@ -90,6 +93,10 @@ static void wrap_within(GtkWidget *label, int width) {
 }
 
 static void fit_when_messages_change(void *shown);
+static void take_back_pick_of(void *shown) { TakeBackPick(*static_cast<main_window *>(shown)); }
+static void pick_of(void *shown, choice_record *picked) {
+    ClickButton(*static_cast<main_window *>(shown), picked);
+}
 
 void InitGraphics(main_window &shown, int *argc, char ***argv) {
     const program_settings &settings = shown.setup.settings;
@@ -114,7 +121,9 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 
     GtkWidget *main_vbox = shown.main_vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     gtk_container_set_border_width(GTK_CONTAINER(main_vbox), 1);
-    gtk_container_add(GTK_CONTAINER(window), main_vbox);
+    AddPickHistory(shown.history, window, main_vbox, take_back_pick_of, &shown);
+    shown.shipped.pick = pick_of;
+    shown.shipped.window = &shown;
 
     GtkWidget *top_box = shown.top_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     pack(main_vbox, top_box);
@@ -216,7 +225,10 @@ static void show_current_choice(const choice_menu &menu) {
 }
 
 void ShowSettings(main_window &shown) {
-    for (const choice_menu &menu : shown.menus) show_current_choice(menu);
+    for (const choice_menu &menu : shown.menus) {
+        show_current_choice(menu);
+        MarkGroup(shown.shipped, menu.of_group, menu.combo);
+    }
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
@@ -365,7 +377,10 @@ void FillMainWindow(main_window &shown) {
     shown.keys.clear();
     TakeAccessKeyOf(_(README_BUTTON), shown.keys);
     TakeAccessKeyOf(_(EXIT_BUTTON), shown.keys);
+    ReadShippedChoices(shown.shipped, shown.setup);
     GtkWidget *panel = new_rows(shown);
+    for (const choice_menu &menu : shown.menus)
+        OfferReset(shown.shipped, menu.of_group, menu.combo);
     fill_menus(shown.setup.choices, shown.menus);
     ShowSettings(shown);
     shown.rows_pane = new_rows_pane(panel);
@@ -428,20 +443,87 @@ static std::string failed_pick_text(catalogue &cat, const group *record, pick_re
     return text + _(" Make room on its disk or make it writable, then pick again.");
 }
 
+// Shows what the pick left in the window: the group's choice, and a failure in the
+// message area. A refused pick has said why already, and the error area keeps it.
+static void show_pick_outcome(main_window &shown, group *record, const pick_outcome &outcome) {
+    game_setup &setup = shown.setup;
+    if (record)
+        or_fatal(setup.messages,
+                 StoreText(record->current, outcome.setting ? outcome.setting->c_str() : nullptr));
+    ShowSettings(shown);
+    if (record && (outcome.result == pick_result::write_failed ||
+                   outcome.result == pick_result::kept_changing))
+        ShowError(shown.messages, failed_pick_text(setup.choices, record, outcome.result));
+    else if (outcome.result != pick_result::refused && outcome.result != pick_result::moved_on)
+        ClearErrors(shown.messages);
+}
+
+// "Sound: Surround", for the notification of a pick.
+static std::string pick_text(catalogue &cat, const choice_record *picked) {
+    std::string text;
+    as_utf8(picked->group, [&](const gchar *name) {
+        as_utf8(GetInfo(cat, picked->name), [&](const gchar *choice) {
+            /* TRANSLATORS: the notification after a pick; %1$s is the group, %2$s the
+               choice picked. */
+            text = formatted(_("%1$s: %2$s"), name, choice);
+        });
+    });
+    return text;
+}
+
 void ClickButton(main_window &shown, choice_record *picked) {
     game_setup &setup = shown.setup;
     group *record = GetGroupStruct(setup.choices, picked->group);
     if (!record) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
     pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, picked->group, picked->name));
-    or_fatal(setup.messages,
-             StoreText(record->current, outcome.setting ? outcome.setting->c_str() : nullptr));
-    ShowSettings(shown);
-    // A refused pick has said why already, and the error area keeps it.
-    if (outcome.result == pick_result::write_failed || outcome.result == pick_result::kept_changing)
-        ShowError(shown.messages, failed_pick_text(setup.choices, record, outcome.result));
-    else if (outcome.result != pick_result::refused)
-        ClearErrors(shown.messages);
+    show_pick_outcome(shown, record, outcome);
+    if (outcome.result != pick_result::switched) return;
+    // A group that had no choice before cannot be given none again.
+    std::optional<taken_pick> pick;
+    if (outcome.before && *outcome.before != picked->name)
+        pick = taken_pick{picked->group, *outcome.before, picked->name};
+    NotifyPick(shown.history, pick_text(setup.choices, picked), pick);
+}
+
+// Why a pick cannot be taken back: the file holds another choice for the group, or none.
+static std::string moved_on_text(catalogue &cat, const char *group_name, const char *current) {
+    std::string text;
+    as_utf8(group_name, [&](const gchar *name) {
+        if (!current) {
+            /* TRANSLATORS: %s is a group. */
+            text = formatted(_("Unable to take back the pick of %s: another program has changed "
+                               "it since, and the game file now names no choice for it. Nothing "
+                               "was changed."),
+                             name);
+            return;
+        }
+        as_utf8(GetInfo(cat, current), [&](const gchar *choice) {
+            /* TRANSLATORS: %1$s is a group, %2$s the choice that it has now. */
+            text = formatted(_("Unable to take back the pick of %1$s: another program has changed "
+                               "it to \"%2$s\" since. Nothing was changed."),
+                             name, choice);
+        });
+    });
+    return text;
+}
+
+void TakeBackPick(main_window &shown) {
+    std::optional<taken_pick> newest = TakeNewestPick(shown.history);
+    if (!newest) return gtk_widget_error_bell(shown.window);
+    game_setup &setup = shown.setup;
+    const char *name = newest->group.c_str();
+    pick_outcome outcome = or_fatal(
+        setup.messages, PickChoiceFrom(setup, name, newest->before.c_str(), newest->after.c_str()));
+    // The group may have gone from the header since; the file has the last word.
+    show_pick_outcome(shown, GetGroupStruct(setup.choices, name), outcome);
+    if (outcome.result == pick_result::moved_on)
+        ShowError(shown.messages,
+                  moved_on_text(setup.choices, name,
+                                outcome.setting ? outcome.setting->c_str() : nullptr));
+    else if (outcome.result == pick_result::write_failed ||
+             outcome.result == pick_result::kept_changing)
+        KeepPick(shown.history, std::move(*newest));
 }
 
 // The pager needs a terminal for its input and output; without one (a start from a desktop

@@ -8,6 +8,8 @@
 
 #include "access_keys.h"
 #include "central.h"
+#include "history_gtk.h"
+#include "marks_gtk.h"
 #include "messages_gtk.h"
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
@@ -39,6 +41,10 @@ struct main_window {
     std::vector<choice_menu> menus;
     guint pending_fit = 0; // the fit that waits for the message area's new text
     message_area messages;
+    // This window's picks, to take back newest first.
+    pick_history history;
+    // The choices that the game shipped with, for the marks and the resets of the groups.
+    shipped_marks shipped;
 
     explicit main_window(game_setup &values) : setup(values) {}
     main_window(const main_window &) = delete;
@@ -64,6 +70,11 @@ void ClearPanel(main_window &shown);
 // Switches the picked choice's group to it and rewrites the game's file at once; then the
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
 void ClickButton(main_window &shown, choice_record *picked);
+
+// Takes back the newest pick of this window that is left: a pick of the choice that its
+// group had before, made only while the file still holds the one that the pick gave it.
+// When another program changed the group since, the window says so and nothing changes.
+void TakeBackPick(main_window &shown);
 
 // The readme button: from a terminal, replaces the process with the pager on the readme;
 // otherwise the main window closes and the readme opens in a window of its own.

@@ -288,6 +288,45 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
     }
 }
 
+// A pick made only from a given choice goes through while the file still holds that
+// choice, and otherwise writes nothing; every pick says what it switched from.
+TEST_F(SwitcherTest, PickFromAChoiceWritesOnlyWhileTheFileHoldsIt) {
+    const std::string header = "#groups G\n#cat G A B C\n";
+    const std::string a_live = "<!-- #A -->\na\n<!-- #end -->\n";
+    const std::string a_off = "<!-- #A\na\n#end -->\n";
+    const std::string b_live = "<!-- #B -->\nb\n<!-- #end -->\n";
+    const std::string b_off = "<!-- #B\nb\n#end -->\n";
+    const std::string at_a = header + "#set G A\n" + a_live + b_off;
+    const std::string at_b = header + "#set G B\n" + a_off + b_live;
+    const std::string at_none = header + a_off + b_off;
+    const struct {
+        const char *what;
+        std::string before;
+        const char *from;
+        pick_result result;
+        std::optional<std::string> was, setting;
+        std::string after;
+    } cases[] = {
+        {"the file holds the choice", at_b, "B", pick_result::switched, "B", "A", at_a},
+        {"another choice since", at_b, "C", pick_result::moved_on, "B", "B", at_b},
+        {"no choice since", at_none, "B", pick_result::moved_on, std::nullopt, std::nullopt,
+         at_none},
+        {"any choice", at_b, nullptr, pick_result::switched, "B", "A", at_a},
+        {"already the picked one", at_a, "A", pick_result::unchanged, "A", "A", at_a},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(target, c.before);
+        Unfailed(LoadConfig(setup));
+        pick_outcome outcome = Unfailed(PickChoiceFrom(setup, "G", "A", c.from));
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.before, c.was);
+        EXPECT_EQ(outcome.setting, c.setting);
+        EXPECT_EQ(read_file(target), c.after);
+        ClearCatalogue(setup.choices);
+    }
+}
+
 // The catalogue in memory may be older than the file: read while another program was
 // half-way through writing it, say. The group's choices come from the file the pick reads.
 TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {

@@ -319,8 +319,9 @@ class Session:
 
     def main_box(self):
         """The box of the window's parts: the notice and the message area above the rows'
-        scrolling area, and the buttons below it."""
-        return self.app.get_child_at_index(0).get_child_at_index(0)
+        scrolling area, and the buttons below it. It lies under the notification of picks,
+        in a layer of its own."""
+        return self.app.get_child_at_index(0).get_child_at_index(0).get_child_at_index(0)
 
     def message_pane(self):
         """The message area's scrolling area, below the notice."""
