@@ -4,17 +4,17 @@
 #include <cstring>
 #include <glib/gi18n.h>
 #include <gtk/gtk.h>
-#include <string_view>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 #include "access_keys.h"
+#include "choice_menus_gtk.h"
 #include "messages_gtk.h"
 #include "pick.h"
 #include "readme_gtk.h"
 #include "report.h"
 #include "screen_gtk.h"
+#include "search_gtk.h"
 #include "watch_gtk.h"
 
 // The window's first size, unless its contents ask for more (and the screen has room).
@@ -134,21 +134,9 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 
 // ---- the choice panel ----------------------------------------------------------------
 
-// Each drop-down keeps its group's choice records in item order, to turn a picked index
-// back into its record.
-static const char CHOICES_KEY[] = "setup-choices";
-
-static GPtrArray *choices_of(GtkWidget *combo) {
-    return static_cast<GPtrArray *>(g_object_get_data(G_OBJECT(combo), CHOICES_KEY));
-}
-
 // `shown` is the main_window.
-static void on_pick(GtkComboBox *combo, gpointer shown) {
-    int index = gtk_combo_box_get_active(combo);
-    if (index < 0) return;
-    auto *choices = choices_of(GTK_WIDGET(combo));
-    ClickButton(*static_cast<main_window *>(shown),
-                static_cast<choice_record *>(g_ptr_array_index(choices, index)));
+static void on_pick(choice_record *picked, void *shown) {
+    ClickButton(*static_cast<main_window *>(shown), picked);
 }
 
 // A GTK 3 drop-down steps its choice on a turn of the mouse wheel, which would rewrite
@@ -164,55 +152,14 @@ static void on_readme(GtkButton *, gpointer shown) {
 }
 static void on_exit_button(GtkButton *, gpointer) { ExitWithoutReadme(0); }
 
-static GtkWidget *new_choice_menu(main_window &shown) {
-    GtkWidget *combo = gtk_combo_box_text_new();
-    g_object_set_data_full(G_OBJECT(combo), CHOICES_KEY, g_ptr_array_new(),
-                           reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
+static GtkWidget *new_choice_menu(main_window &shown, std::vector<choice_record *> choices) {
+    GtkWidget *combo = NewChoiceMenu(shown.setup.choices, std::move(choices), on_pick, &shown);
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), &shown);
     return combo;
 }
 
-static void add_choice(catalogue &cat, GtkWidget *combo, choice_record *choice) {
-    as_utf8(GetInfo(cat, choice->name), [&](const gchar *label) {
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), label);
-    });
-    g_ptr_array_add(choices_of(combo), choice);
-}
-
-// One walk over the choice list fills every drop-down, each with its group's choices in
-// list order; a walk per group would make a large header cost the square of its size.
-static void fill_menus(catalogue &cat, const std::vector<choice_menu> &menus) {
-    std::unordered_map<std::string_view, std::vector<GtkWidget *>> combos_of_group;
-    for (const choice_menu &menu : menus)
-        combos_of_group[menu.of_group->name].push_back(menu.combo);
-    for (choice_record *C = &cat.cats; C; C = C->next) {
-        if (!C->name) continue;
-        auto found = combos_of_group.find(C->group);
-        if (found == combos_of_group.end()) continue;
-        for (GtkWidget *combo : found->second) add_choice(cat, combo, C);
-    }
-}
-
-// Shows the group's current choice. A setting that names none of its choices shows no
-// item, so that every item can be picked. In GTK 3 setting the item emits "changed" too,
-// and only a user's pick may rewrite the file; an item already shown is left alone, so
-// that nothing flickers.
 static void show_current_choice(const choice_menu &menu) {
-    GPtrArray *choices = choices_of(menu.combo);
-    int shown = -1;
-    for (guint i = 0; menu.of_group->current && shown < 0 && i < choices->len; ++i) {
-        auto *C = static_cast<choice_record *>(g_ptr_array_index(choices, i));
-        if (strcmp(C->name, menu.of_group->current) == 0) shown = i;
-    }
-    GtkComboBox *combo = GTK_COMBO_BOX(menu.combo);
-    if (gtk_combo_box_get_active(combo) == shown) return;
-    auto pick_handler = reinterpret_cast<gpointer>(on_pick);
-    g_signal_handlers_block_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, pick_handler,
-                                    nullptr);
-    gtk_combo_box_set_active(combo, shown);
-    g_signal_handlers_unblock_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, pick_handler,
-                                      nullptr);
+    ShowChoice(menu.combo, menu.of_group->current);
 }
 
 void ShowSettings(main_window &shown) {
@@ -220,12 +167,13 @@ void ShowSettings(main_window &shown) {
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
-static GtkWidget *new_group_cell(main_window &shown, group *record) {
+static GtkWidget *new_group_cell(main_window &shown, group *record,
+                                 std::vector<choice_record *> choices) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget *label = new_label_with_key(shown, record->name);
     pack(cell, label);
     gtk_widget_show(label);
-    GtkWidget *combo = new_choice_menu(shown);
+    GtkWidget *combo = new_choice_menu(shown, std::move(choices));
     shown.menus.push_back({record, combo});
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
     gtk_widget_show(combo);
@@ -340,8 +288,10 @@ static void fit_when_messages_change(void *window) {
 static const char README_BUTTON[] = N_("Save Settings And View _Readme");
 static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
-static GtkWidget *new_rows(main_window &shown) {
+// The rows of group cells, and the cells for the search.
+static GtkWidget *new_rows(main_window &shown, std::vector<searched_cell> &cells) {
     game_setup &setup = shown.setup;
+    auto choices = ChoiceRecordsByGroup(setup.choices);
     GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     // Rows hold as many cells as the settings' columns; the counter never meets a value of zero or
     // below, which leaves every group in one row.
@@ -354,7 +304,9 @@ static GtkWidget *new_rows(main_window &shown) {
             pack(panel, hbox);
             gtk_widget_show(hbox);
         }
-        pack(hbox, new_group_cell(shown, G));
+        GtkWidget *cell = new_group_cell(shown, G, choices[G->name]);
+        pack(hbox, cell);
+        cells.push_back({cell, hbox, G, shown.menus.back().combo, {}});
         if (column == setup.settings.columns) column = 0;
         ++column;
     }
@@ -365,9 +317,13 @@ void FillMainWindow(main_window &shown) {
     shown.keys.clear();
     TakeAccessKeyOf(_(README_BUTTON), shown.keys);
     TakeAccessKeyOf(_(EXIT_BUTTON), shown.keys);
-    GtkWidget *panel = new_rows(shown);
-    fill_menus(shown.setup.choices, shown.menus);
+    if (!shown.search.bar)
+        gtk_box_pack_start(GTK_BOX(shown.main_vbox), NewSearchBar(shown.search, shown.window),
+                           FALSE, FALSE, 0);
+    std::vector<searched_cell> cells;
+    GtkWidget *panel = new_rows(shown, cells);
     ShowSettings(shown);
+    SearchCells(shown.search, shown.setup.choices, std::move(cells));
     shown.rows_pane = new_rows_pane(panel);
     add_to_main_vbox(shown, shown.rows_pane);
     keep_first_row_in_sight(shown, panel);
@@ -385,8 +341,10 @@ void FillMainWindow(main_window &shown) {
 void ClearPanel(main_window &shown) {
     GList *children = gtk_container_get_children(GTK_CONTAINER(shown.main_vbox));
     for (GList *child = children; child; child = child->next)
-        if (child->data != shown.top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
+        if (child->data != shown.top_box && child->data != shown.search.bar)
+            gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
+    ForgetCells(shown.search);
     shown.menus.clear();
     shown.rows_pane = nullptr;
     shown.button_labels.clear();

@@ -9,12 +9,13 @@
 #include "access_keys.h"
 #include "central.h"
 #include "messages_gtk.h"
+#include "search_gtk.h"
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
 // vector, and names the program "setup" for the toolkit, before anything is read.
 void TakeToolkitOptions(int *argc, char ***argv);
 
-// A group's drop-down, empty until the walk over the choices fills it.
+// A group's drop-down (see choice_menus_gtk.h).
 struct choice_menu {
     group *of_group;
     GtkWidget *combo;
@@ -37,6 +38,8 @@ struct main_window {
     taken_keys keys;
     // The drop-downs of the panel as it stands, one per group cell.
     std::vector<choice_menu> menus;
+    // The search bar above the rows, made with the first panel and kept for the next.
+    row_search search;
     guint pending_fit = 0; // the fit that waits for the message area's new text
     message_area messages;
 
