@@ -27,11 +27,11 @@ namespace {
 
 const int GROUPS = 8, CHOICES = 4, COLUMNS = 3;
 
-// A game file as games ship them: the header, and one small block per choice.
+// A game file as games ship them: the header, and one small block per choice. Each group
+// is declared on a line of its own: the header is read in lines of at most 1,023 bytes.
 std::string GameFile(int groups, int choices) {
-    std::string text = "<?xml version=\"1.0\"?>\n<!--\n#groups";
-    for (int g = 0; g < groups; ++g) text += " G" + std::to_string(g);
-    text += "\n";
+    std::string text = "<?xml version=\"1.0\"?>\n<!--\n";
+    for (int g = 0; g < groups; ++g) text += "#groups G" + std::to_string(g) + "\n";
     for (int g = 0; g < groups; ++g) {
         text += "#cat G" + std::to_string(g);
         for (int c = 0; c < choices; ++c)

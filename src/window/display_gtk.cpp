@@ -175,6 +175,7 @@ static GtkWidget *new_group_cell(main_window &shown, group *record,
     gtk_widget_show(label);
     GtkWidget *combo = new_choice_menu(shown, std::move(choices));
     shown.menus.push_back({record, combo});
+    show_current_choice(shown.menus.back());
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
     gtk_widget_show(combo);
     pack(cell, combo);
@@ -288,29 +289,74 @@ static void fit_when_messages_change(void *window) {
 static const char README_BUTTON[] = N_("Save Settings And View _Readme");
 static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
-// The rows of group cells, and the cells for the search.
-static GtkWidget *new_rows(main_window &shown, std::vector<searched_cell> &cells) {
-    game_setup &setup = shown.setup;
-    auto choices = ChoiceRecordsByGroup(setup.choices);
-    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
-    // Rows hold as many cells as the settings' columns; the counter never meets a value of zero or
-    // below, which leaves every group in one row.
-    int column = 1;
-    GtkWidget *hbox = nullptr;
-    for (group *G = &setup.choices.groups; G; G = G->next) {
+// The toolkit takes most of a second over the widgets of a thousand groups. So only the
+// rows that the screen can show are made before the window's first frame; the others are
+// made after it, a few rows in each idle turn of the main loop so that the window keeps
+// answering, and stay hidden until they are all made: each row shown on its own would
+// have the toolkit lay out and draw the panel again.
+static const int ROWS_PER_TURN = 10;
+
+// Makes the cells of the groups from the next one to make on, in rows of as many cells as
+// the settings' columns, until `rows` more rows are full or no group is left. The counter
+// never meets a value of zero or below, which leaves every group in one row. The rows
+// made before the first frame show at once, and go to the search.
+static void add_rows(main_window &shown, int rows) {
+    panel_rows &made = shown.rows_made;
+    for (; made.next; made.next = made.next->next) {
+        group *G = made.next;
         if (!G->name) continue;
-        if (column == 1) {
-            hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-            pack(panel, hbox);
-            gtk_widget_show(hbox);
+        if (made.column == 1) {
+            if (rows-- == 0) break;
+            made.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+            pack(made.panel, made.row);
+            if (!made.first_draw_done)
+                gtk_widget_show(made.row);
+            else
+                made.hidden_rows.push_back(made.row);
         }
-        GtkWidget *cell = new_group_cell(shown, G, choices[G->name]);
-        pack(hbox, cell);
-        cells.push_back({cell, hbox, G, shown.menus.back().combo, {}});
-        if (column == setup.settings.columns) column = 0;
-        ++column;
+        GtkWidget *cell = new_group_cell(shown, G, made.choices[G->name]);
+        pack(made.row, cell);
+        made.cells.push_back({cell, made.row, G, shown.menus.back().combo, {}});
+        if (made.column == shown.setup.settings.columns) made.column = 0;
+        ++made.column;
     }
-    return panel;
+    if (made.first_draw_done && made.next) return;
+    for (GtkWidget *row : made.hidden_rows) gtk_widget_show(row);
+    made.hidden_rows.clear();
+    AddSearchedCells(shown.search, shown.setup.choices, std::move(made.cells));
+    made.cells.clear();
+}
+
+// Once the window holds the first row: as many more rows as fit into the room that the
+// screen leaves beside the rest of the window, and one more for a row in part in sight.
+static void add_rows_for_screen(main_window &shown) {
+    if (!shown.rows_made.row) return;
+    int row = 0, window = 0;
+    gtk_widget_get_preferred_height(shown.rows_made.row, &row, nullptr);
+    gtk_widget_get_preferred_height(shown.window, nullptr, &window);
+    add_rows(shown, MAX(RoomFor(shown.window).height - window, 0) / MAX(row, 1) + 1);
+}
+
+// `window` is the main_window. Once every row is made, the window grows, within the
+// screen, to what the rows made since the first frame ask for.
+static gboolean on_idle_rows(gpointer window) {
+    main_window &shown = *static_cast<main_window *>(window);
+    add_rows(shown, ROWS_PER_TURN);
+    if (shown.rows_made.next) return G_SOURCE_CONTINUE;
+    shown.rows_made.idle = 0;
+    fit_to_screen(shown);
+    return G_SOURCE_REMOVE;
+}
+
+// Idle turns come before the first frame too, while the window waits to be mapped: the
+// other rows are made once it is drawn.
+static gboolean on_first_draw(GtkWidget *window, cairo_t *, gpointer shown_window) {
+    main_window &shown = *static_cast<main_window *>(shown_window);
+    g_signal_handler_disconnect(window, shown.rows_made.first_draw);
+    shown.rows_made.first_draw = 0;
+    shown.rows_made.first_draw_done = true;
+    shown.rows_made.idle = g_idle_add(on_idle_rows, &shown);
+    return FALSE;
 }
 
 void FillMainWindow(main_window &shown) {
@@ -320,10 +366,12 @@ void FillMainWindow(main_window &shown) {
     if (!shown.search.bar)
         gtk_box_pack_start(GTK_BOX(shown.main_vbox), NewSearchBar(shown.search, shown.window),
                            FALSE, FALSE, 0);
-    std::vector<searched_cell> cells;
-    GtkWidget *panel = new_rows(shown, cells);
-    ShowSettings(shown);
-    SearchCells(shown.search, shown.setup.choices, std::move(cells));
+    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    shown.rows_made = {};
+    shown.rows_made.panel = panel;
+    shown.rows_made.next = &shown.setup.choices.groups;
+    shown.rows_made.choices = ChoiceRecordsByGroup(shown.setup.choices);
+    add_rows(shown, 1);
     shown.rows_pane = new_rows_pane(panel);
     add_to_main_vbox(shown, shown.rows_pane);
     keep_first_row_in_sight(shown, panel);
@@ -332,6 +380,10 @@ void FillMainWindow(main_window &shown) {
     add_button(shown, buttons, _(README_BUTTON), G_CALLBACK(on_readme));
     add_button(shown, buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
     add_to_main_vbox(shown, buttons);
+    add_rows_for_screen(shown);
+    if (shown.rows_made.next)
+        shown.rows_made.first_draw =
+            g_signal_connect(shown.window, "draw", G_CALLBACK(on_first_draw), &shown);
     WarnAboutSharedChoices(shown.messages, shown.setup.choices);
     fit_to_screen(shown);
     // The first arrow key picks in the first group.
@@ -344,6 +396,10 @@ void ClearPanel(main_window &shown) {
         if (child->data != shown.top_box && child->data != shown.search.bar)
             gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
+    if (shown.rows_made.first_draw)
+        g_signal_handler_disconnect(shown.window, shown.rows_made.first_draw);
+    if (shown.rows_made.idle) g_source_remove(shown.rows_made.idle);
+    shown.rows_made = {};
     ForgetCells(shown.search);
     shown.menus.clear();
     shown.rows_pane = nullptr;

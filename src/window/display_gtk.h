@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "access_keys.h"
@@ -19,6 +21,23 @@ void TakeToolkitOptions(int *argc, char ***argv);
 struct choice_menu {
     group *of_group;
     GtkWidget *combo;
+};
+
+// The rows of the panel as they are made, and what making the others needs.
+struct panel_rows {
+    GtkWidget *panel = nullptr;
+    group *next = nullptr; // the first group whose cell is still to be made
+    // Each group's choices, pointing into the catalogue shown.
+    std::unordered_map<std::string_view, std::vector<choice_record *>> choices;
+    GtkWidget *row = nullptr; // the row that takes the next cell
+    int column = 1;           // the next cell's column in it
+    gulong first_draw = 0;    // the handler that starts making them after the first frame
+    bool first_draw_done = false;
+    guint idle = 0; // the source that makes them
+    // The rows made since the first frame, hidden until the last is made, and the cells
+    // that go to the search then.
+    std::vector<GtkWidget *> hidden_rows;
+    std::vector<searched_cell> cells;
 };
 
 // The window and what it keeps track of. It works from `setup`, and its toolkit callbacks
@@ -38,6 +57,7 @@ struct main_window {
     taken_keys keys;
     // The drop-downs of the panel as it stands, one per group cell.
     std::vector<choice_menu> menus;
+    panel_rows rows_made;
     // The search bar above the rows, made with the first panel and kept for the next.
     row_search search;
     guint pending_fit = 0; // the fit that waits for the message area's new text

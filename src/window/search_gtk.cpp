@@ -1,6 +1,7 @@
 #include "search_gtk.h"
 
 #include <glib/gi18n.h>
+#include <iterator>
 
 #include "choice_menus_gtk.h"
 
@@ -144,9 +145,10 @@ GtkWidget *NewSearchBar(row_search &search, GtkWidget *window) {
     return search.bar;
 }
 
-void SearchCells(row_search &search, catalogue &cat, std::vector<searched_cell> cells) {
+void AddSearchedCells(row_search &search, catalogue &cat, std::vector<searched_cell> cells) {
     search.cat = &cat;
-    search.cells = std::move(cells);
+    search.cells.insert(search.cells.end(), std::make_move_iterator(cells.begin()),
+                        std::make_move_iterator(cells.end()));
     if (gtk_entry_get_text_length(GTK_ENTRY(search.entry)) > 0) show_found(search);
 }
 

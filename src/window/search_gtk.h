@@ -35,9 +35,9 @@ struct row_search {
 // Makes the search bar, hidden until Ctrl+F or typing into `window` opens it.
 GtkWidget *NewSearchBar(row_search &search, GtkWidget *window);
 
-// Takes the cells of a panel built anew from `cat`, and shows only those that the search
+// Takes further cells of the panel, made from `cat`, and shows only those that the search
 // in force finds.
-void SearchCells(row_search &search, catalogue &cat, std::vector<searched_cell> cells);
+void AddSearchedCells(row_search &search, catalogue &cat, std::vector<searched_cell> cells);
 
 // Lets go of the cells, before the panel and the catalogue that they show go.
 void ForgetCells(row_search &search);

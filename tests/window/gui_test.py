@@ -324,6 +324,9 @@ class LargeHeaderTest(WindowCase):
         for choices in (100, 1000, 10000):
             with self.subTest(choices=choices):
                 session = self.open(large_game_file(choices), columns=10)
+                # Rows beyond the first screenful come after the window's first frame.
+                harness.wait_for("every row", lambda: len(session.find("combo box")) ==
+                                 choices // 10)
                 self.assertEqual(session.rows(), large_window_rows(choices))
                 self.assertEqual(len(session.find("combo box")), choices // 10)
                 last_group = choices // 10 - 1
