@@ -289,11 +289,14 @@ static void fit_when_messages_change(void *window) {
 static const char README_BUTTON[] = N_("Save Settings And View _Readme");
 static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
-// The toolkit takes most of a second over the widgets of a thousand groups. So only the
-// rows that the screen can show are made before the window's first frame; the others are
-// made after it, a few rows in each idle turn of the main loop so that the window keeps
-// answering, and stay hidden until they are all made: each row shown on its own would
-// have the toolkit lay out and draw the panel again.
+// The toolkit takes most of a second over the widgets of a thousand groups. So a large
+// panel shows before the window's first frame only the rows that the window's first size
+// holds; the others are made after it, a few rows in each idle turn of the main loop so
+// that the window keeps answering, and stay hidden until they are all made: each row
+// shown on its own would have the toolkit lay out and draw the panel again. The window
+// then grows to them, within the screen. A panel of up to GROUPS_AT_ONCE groups, made in
+// a few tens of milliseconds, is made whole at once.
+static const int GROUPS_AT_ONCE = 100;
 static const int ROWS_PER_TURN = 10;
 
 // Makes the cells of the groups from the next one to make on, in rows of as many cells as
@@ -327,14 +330,20 @@ static void add_rows(main_window &shown, int rows) {
     made.cells.clear();
 }
 
-// Once the window holds the first row: as many more rows as fit into the room that the
-// screen leaves beside the rest of the window, and one more for a row in part in sight.
-static void add_rows_for_screen(main_window &shown) {
+// Once the window holds the first row: the others, when there are few groups; else as
+// many as fit into the room that the window's first size leaves beside the rest of it,
+// and one more for a row in part in sight.
+static void add_rows_for_first_frame(main_window &shown) {
     if (!shown.rows_made.row) return;
+    int groups = 0;
+    for (group *G = shown.rows_made.next; G && groups <= GROUPS_AT_ONCE; G = G->next)
+        groups += G->name != nullptr;
+    if (groups <= GROUPS_AT_ONCE) return add_rows(shown, groups);
     int row = 0, window = 0;
     gtk_widget_get_preferred_height(shown.rows_made.row, &row, nullptr);
     gtk_widget_get_preferred_height(shown.window, nullptr, &window);
-    add_rows(shown, MAX(RoomFor(shown.window).height - window, 0) / MAX(row, 1) + 1);
+    int room = MIN(RoomFor(shown.window).height, DEFAULT_HEIGHT);
+    add_rows(shown, MAX(room - window, 0) / MAX(row, 1) + 1);
 }
 
 // `window` is the main_window. Once every row is made, the window grows, within the
@@ -380,7 +389,7 @@ void FillMainWindow(main_window &shown) {
     add_button(shown, buttons, _(README_BUTTON), G_CALLBACK(on_readme));
     add_button(shown, buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
     add_to_main_vbox(shown, buttons);
-    add_rows_for_screen(shown);
+    add_rows_for_first_frame(shown);
     if (shown.rows_made.next)
         shown.rows_made.first_draw =
             g_signal_connect(shown.window, "draw", G_CALLBACK(on_first_draw), &shown);

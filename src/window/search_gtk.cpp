@@ -73,6 +73,29 @@ void on_search_changed(GtkSearchEntry *, gpointer search) {
     show_found(*static_cast<row_search *>(search));
 }
 
+void on_activate(GtkEntry *, gpointer data);
+void on_stop_search(GtkSearchEntry *, gpointer data);
+
+// The entry is made when first needed, at the first key that the window sees: its icons
+// and text cost the start of every window, few of which are searched.
+GtkWidget *entry_of(row_search &search) {
+    if (search.entry) return search.entry;
+    search.entry = gtk_search_entry_new();
+    /* TRANSLATORS: shown in the empty search field, and its name for screen readers. */
+    const char *name = _("Search groups and choices");
+    gtk_entry_set_placeholder_text(GTK_ENTRY(search.entry), name);
+    gtk_entry_set_width_chars(GTK_ENTRY(search.entry), 30);
+    atk_object_set_name(gtk_widget_get_accessible(search.entry), name);
+    gtk_widget_set_margin_top(search.entry, 4);
+    gtk_widget_set_margin_bottom(search.entry, 4);
+    gtk_box_set_center_widget(GTK_BOX(search.bar), search.entry);
+    g_signal_connect(search.entry, "search-changed", G_CALLBACK(on_search_changed), &search);
+    g_signal_connect(search.entry, "activate", G_CALLBACK(on_activate), &search);
+    g_signal_connect(search.entry, "stop-search", G_CALLBACK(on_stop_search), &search);
+    gtk_widget_show(search.entry);
+    return search.entry;
+}
+
 bool is_open(const row_search &search) { return gtk_widget_get_visible(search.bar); }
 
 // Enter goes on to the first drop-down found. The entry also sees the keys typed while
@@ -98,7 +121,7 @@ void on_stop_search(GtkSearchEntry *, gpointer data) {
 gboolean on_find_key(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointer data) {
     auto &search = *static_cast<row_search *>(data);
     gtk_widget_show(search.bar);
-    gtk_widget_grab_focus(search.entry);
+    gtk_widget_grab_focus(entry_of(search));
     return TRUE;
 }
 
@@ -110,8 +133,9 @@ gboolean on_find_key(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointe
 gboolean on_window_key(GtkWidget *, GdkEvent *event, gpointer data) {
     auto &search = *static_cast<row_search *>(data);
     if (is_open(search)) return GDK_EVENT_PROPAGATE;
-    if (!gtk_widget_get_realized(search.entry)) gtk_widget_realize(search.entry);
-    if (gtk_search_entry_handle_event(GTK_SEARCH_ENTRY(search.entry), event) == GDK_EVENT_PROPAGATE)
+    GtkWidget *entry = entry_of(search);
+    if (!gtk_widget_get_realized(entry)) gtk_widget_realize(entry);
+    if (gtk_search_entry_handle_event(GTK_SEARCH_ENTRY(entry), event) == GDK_EVENT_PROPAGATE)
         return GDK_EVENT_PROPAGATE;
     gtk_widget_show(search.bar);
     gtk_entry_grab_focus_without_selecting(GTK_ENTRY(search.entry));
@@ -122,26 +146,12 @@ gboolean on_window_key(GtkWidget *, GdkEvent *event, gpointer data) {
 
 GtkWidget *NewSearchBar(row_search &search, GtkWidget *window) {
     search.bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    search.entry = gtk_search_entry_new();
-    /* TRANSLATORS: shown in the empty search field, and its name for screen readers. */
-    const char *name = _("Search groups and choices");
-    gtk_entry_set_placeholder_text(GTK_ENTRY(search.entry), name);
-    gtk_entry_set_width_chars(GTK_ENTRY(search.entry), 30);
-    atk_object_set_name(gtk_widget_get_accessible(search.entry), name);
-    gtk_widget_set_margin_top(search.entry, 4);
-    gtk_widget_set_margin_bottom(search.entry, 4);
-    gtk_box_set_center_widget(GTK_BOX(search.bar), search.entry);
-    g_signal_connect(search.entry, "search-changed", G_CALLBACK(on_search_changed), &search);
-    g_signal_connect(search.entry, "activate", G_CALLBACK(on_activate), &search);
-    g_signal_connect(search.entry, "stop-search", G_CALLBACK(on_stop_search), &search);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_window_key), &search);
-
     GtkAccelGroup *keys = gtk_accel_group_new();
     gtk_accel_group_connect(keys, GDK_KEY_f, GDK_CONTROL_MASK, GtkAccelFlags(0),
                             g_cclosure_new(G_CALLBACK(on_find_key), &search, nullptr));
     gtk_window_add_accel_group(GTK_WINDOW(window), keys);
     g_object_unref(keys);
-    gtk_widget_show(search.entry);
     return search.bar;
 }
 
@@ -149,7 +159,7 @@ void AddSearchedCells(row_search &search, catalogue &cat, std::vector<searched_c
     search.cat = &cat;
     search.cells.insert(search.cells.end(), std::make_move_iterator(cells.begin()),
                         std::make_move_iterator(cells.end()));
-    if (gtk_entry_get_text_length(GTK_ENTRY(search.entry)) > 0) show_found(search);
+    if (search.entry && gtk_entry_get_text_length(GTK_ENTRY(search.entry)) > 0) show_found(search);
 }
 
 void ForgetCells(row_search &search) {

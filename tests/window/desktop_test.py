@@ -269,8 +269,7 @@ class KeyboardTest(WindowCase):
 
         walk(session.app)
         self.assertEqual([(control.get_role_name(), said(control)) for control in controls], [
-            ("push button", "Close the message"), ("text", "Search groups and choices"),
-            ("combo box", "Shadows"),
+            ("push button", "Close the message"), ("combo box", "Shadows"),
             ("combo box", "Textures"), ("push button", "Save Settings And View Readme"),
             ("push button", "Save Settings and Exit")])
 
