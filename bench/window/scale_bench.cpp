@@ -84,9 +84,11 @@ void PanelLookups(benchmark::State &state) {
     per_choice(state);
 }
 
-// The window's panel: every group's label and drop-down, filled with its items and showing
-// its current choice. Each round builds into a new window, which stays open: the round
-// count is kept small. Needs a display (run under xvfb-run); without one it is skipped.
+// The window's panel as it is built before the first frame: the rows that the screen
+// shows, each group's label and its drop-down showing its current choice (the items and
+// the other rows come later). Each round builds into a new window, which stays open: the
+// round count is kept small. Needs a display (run under xvfb-run); without one it is
+// skipped.
 void PanelBuild(benchmark::State &state) {
     static const bool has_display = gtk_init_check(nullptr, nullptr);
     if (!has_display) return state.SkipWithError("needs a display; run under xvfb-run");

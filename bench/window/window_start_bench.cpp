@@ -1,7 +1,8 @@
 // Times the configurator's window from the start of its process to its first frame (the
 // first drawing into a window of its own, as the X server reports it), against a bare
-// GTK 3 program that shows the same widgets (bare_window), in turn in every iteration, so
-// that the load of a shared machine falls on both alike. Needs a display:
+// GTK 3 program that shows the same widgets (bare_window), and the window of a header of
+// 1,000 groups against the same window of 10, in turn in every iteration, so that the load
+// of a shared machine falls on both alike. Needs a display:
 //
 //   xvfb-run -a window_start_bench [benchmark flags]   runs in $TMPDIR (or /tmp)
 #include <X11/Xlib.h>
@@ -26,32 +27,49 @@ namespace {
 
 const int GROUPS = 8, CHOICES = 4, COLUMNS = 3;
 
-// A game file as games ship them: the header, and one small block per choice.
-std::string GameFile() {
-    std::string text = "<?xml version=\"1.0\"?>\n<!--\n#groups";
-    for (int g = 0; g < GROUPS; ++g) text += " G" + std::to_string(g);
-    text += "\n";
-    for (int g = 0; g < GROUPS; ++g) {
+// A game file as games ship them: the header, and one small block per choice. Each group
+// is declared on a line of its own: the header is read in lines of at most 1,023 bytes.
+std::string GameFile(int groups, int choices) {
+    std::string text = "<?xml version=\"1.0\"?>\n<!--\n";
+    for (int g = 0; g < groups; ++g) text += "#groups G" + std::to_string(g) + "\n";
+    for (int g = 0; g < groups; ++g) {
         text += "#cat G" + std::to_string(g);
-        for (int c = 0; c < CHOICES; ++c)
+        for (int c = 0; c < choices; ++c)
             text += " g" + std::to_string(g) + "c" + std::to_string(c);
         text += "\n";
     }
-    for (int g = 0; g < GROUPS; ++g)
-        for (int c = 0; c < CHOICES; ++c)
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < choices; ++c)
             text += "#desc g" + std::to_string(g) + "c" + std::to_string(c) + " G" +
                     std::to_string(g) + " choice " + std::to_string(c) + "\n";
-    for (int g = 0; g < GROUPS; ++g)
+    for (int g = 0; g < groups; ++g)
         text += "#set G" + std::to_string(g) + " g" + std::to_string(g) + "c0\n";
     text += "#endheader\n-->\n<config>\n";
-    for (int g = 0; g < GROUPS; ++g)
-        for (int c = 0; c < CHOICES; ++c) {
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < choices; ++c) {
             std::string name = "g" + std::to_string(g) + "c" + std::to_string(c);
             text += c == 0 ? "<!-- #" + name + " -->\n" : "<!-- #" + name + "\n";
             text += "  <param name=\"" + name + "\" value=\"1\"/>\n";
             text += c == 0 ? "<!-- #end -->\n" : "#end -->\n";
         }
     return text + "</config>\n";
+}
+
+// An installation of the program whose game file has `groups` groups of `choices`.
+Installation InstalledWith(const char *name, int groups, int choices, int columns) {
+    Installation installation = MakeInstallation(name, "program_name Q\nconfig_file game.xml\n"
+                                                       "temp_file game.xml.temp\ncolumns " +
+                                                           std::to_string(columns) + "\n");
+    WriteText(installation.work + "/game.xml", GameFile(groups, choices));
+    if (symlink(SETUP_BINARY, (installation.install + "/setup").c_str()) != 0)
+        throw std::runtime_error("cannot link the program into " + installation.install);
+    return installation;
+}
+
+void Remove(const Installation &installation) {
+    std::string remove = "rm -rf '" + installation.dir + "'";
+    if (system(remove.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", installation.dir.c_str());
 }
 
 // Windows come and go between the requests about them; no such error ends the benchmark.
@@ -116,40 +134,51 @@ double FirstFrame(Screen &screen, const std::vector<std::string> &argv, const st
     return seconds;
 }
 
-void BM_WindowStartAgainstBare(benchmark::State &state) {
+// Times `first` and `second` to their first frame in turn in every iteration, and gives
+// their medians and the ratio of the first's to the second's; the iteration's time is the
+// first's.
+void FirstFramesInTurn(benchmark::State &state, const char *first, const char *second,
+                       const std::vector<std::string> &first_argv,
+                       const std::vector<std::string> &second_argv, const std::string &cwd) {
     Screen screen;
     if (!screen.display) {
         state.SkipWithError("no display with the damage extension: run under xvfb-run -a");
         return;
     }
-    const Installation installation =
-        MakeInstallation("window-start", "program_name Q\nconfig_file game.xml\n"
-                                         "temp_file game.xml.temp\ncolumns " +
-                                             std::to_string(COLUMNS) + "\n");
-    const std::string &dir = installation.dir, &install = installation.install,
-                      &work = installation.work;
-    WriteText(work + "/game.xml", GameFile());
-    if (symlink(SETUP_BINARY, (install + "/setup").c_str()) != 0)
-        throw std::runtime_error("cannot link the program into " + install);
-    const std::vector<std::string> window = {install + "/setup"},
-                                   bare = {BARE_WINDOW, std::to_string(GROUPS),
-                                           std::to_string(CHOICES), std::to_string(COLUMNS)};
-    std::vector<double> window_times, bare_times;
+    std::vector<double> first_times, second_times;
     for (auto _ : state) {
-        window_times.push_back(FirstFrame(screen, window, install));
-        bare_times.push_back(FirstFrame(screen, bare, install));
-        if (window_times.back() < 0 || bare_times.back() < 0) {
+        first_times.push_back(FirstFrame(screen, first_argv, cwd));
+        second_times.push_back(FirstFrame(screen, second_argv, cwd));
+        if (first_times.back() < 0 || second_times.back() < 0) {
             state.SkipWithError("a window drew nothing within ten seconds");
-            break;
+            return;
         }
-        state.SetIterationTime(window_times.back());
+        state.SetIterationTime(first_times.back());
     }
-    double window_time = Median(window_times), bare_time = Median(bare_times);
-    state.counters["window_ms"] = window_time * 1e3;
-    state.counters["bare_ms"] = bare_time * 1e3;
-    state.counters["ratio"] = window_time / bare_time;
-    std::string remove = "rm -rf '" + dir + "'";
-    if (system(remove.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
+    double first_time = Median(first_times), second_time = Median(second_times);
+    state.counters[std::string(first) + "_ms"] = first_time * 1e3;
+    state.counters[std::string(second) + "_ms"] = second_time * 1e3;
+    state.counters["ratio"] = first_time / second_time;
+}
+
+void BM_WindowStartAgainstBare(benchmark::State &state) {
+    const Installation installation = InstalledWith("window-start", GROUPS, CHOICES, COLUMNS);
+    FirstFramesInTurn(
+        state, "window", "bare", {installation.install + "/setup"},
+        {BARE_WINDOW, std::to_string(GROUPS), std::to_string(CHOICES), std::to_string(COLUMNS)},
+        installation.install);
+    Remove(installation);
+}
+
+// A header of 1,000 groups of 10 choices against one of 10 such groups, ten to a row: the
+// panel of the large one fills the screen and scrolls.
+void BM_ThousandGroupsAgainstTen(benchmark::State &state) {
+    const Installation large = InstalledWith("window-1000", 1000, 10, 10),
+                       small = InstalledWith("window-10", 10, 10, 10);
+    FirstFramesInTurn(state, "groups_1000", "groups_10", {large.install + "/setup"},
+                      {small.install + "/setup"}, large.install);
+    Remove(large);
+    Remove(small);
 }
 
 } // namespace
@@ -158,5 +187,9 @@ BENCHMARK(BM_WindowStartAgainstBare)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+BENCHMARK(BM_ThousandGroupsAgainstTen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 BENCHMARK_MAIN();

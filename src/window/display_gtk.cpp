@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "access_keys.h"
+#include "choice_menus_gtk.h"
 #include "messages_gtk.h"
 #include "pick.h"
 #include "readme_gtk.h"
 #include "report.h"
 #include "screen_gtk.h"
+#include "search_gtk.h"
 #include "watch_gtk.h"
 
 // The window's first size, unless its contents ask for more (and the screen has room).
@@ -143,21 +145,9 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 
 // ---- the choice panel ----------------------------------------------------------------
 
-// Each drop-down keeps its group's choice records in item order, to turn a picked index
-// back into its record.
-static const char CHOICES_KEY[] = "setup-choices";
-
-static GPtrArray *choices_of(GtkWidget *combo) {
-    return static_cast<GPtrArray *>(g_object_get_data(G_OBJECT(combo), CHOICES_KEY));
-}
-
 // `shown` is the main_window.
-static void on_pick(GtkComboBox *combo, gpointer shown) {
-    int index = gtk_combo_box_get_active(combo);
-    if (index < 0) return;
-    auto *choices = choices_of(GTK_WIDGET(combo));
-    ClickButton(*static_cast<main_window *>(shown),
-                static_cast<choice_record *>(g_ptr_array_index(choices, index)));
+static void on_pick(choice_record *picked, void *shown) {
+    ClickButton(*static_cast<main_window *>(shown), picked);
 }
 
 // A GTK 3 drop-down steps its choice on a turn of the mouse wheel, which would rewrite
@@ -173,55 +163,14 @@ static void on_readme(GtkButton *, gpointer shown) {
 }
 static void on_exit_button(GtkButton *, gpointer) { ExitWithoutReadme(0); }
 
-static GtkWidget *new_choice_menu(main_window &shown) {
-    GtkWidget *combo = gtk_combo_box_text_new();
-    g_object_set_data_full(G_OBJECT(combo), CHOICES_KEY, g_ptr_array_new(),
-                           reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
+static GtkWidget *new_choice_menu(main_window &shown, std::vector<choice_record *> choices) {
+    GtkWidget *combo = NewChoiceMenu(shown.setup.choices, std::move(choices), on_pick, &shown);
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-    g_signal_connect(combo, "changed", G_CALLBACK(on_pick), &shown);
     return combo;
 }
 
-static void add_choice(catalogue &cat, GtkWidget *combo, choice_record *choice) {
-    as_utf8(GetInfo(cat, choice->name), [&](const gchar *label) {
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), label);
-    });
-    g_ptr_array_add(choices_of(combo), choice);
-}
-
-// One walk over the choice list fills every drop-down, each with its group's choices in
-// list order; a walk per group would make a large header cost the square of its size.
-static void fill_menus(catalogue &cat, const std::vector<choice_menu> &menus) {
-    std::unordered_map<std::string_view, std::vector<GtkWidget *>> combos_of_group;
-    for (const choice_menu &menu : menus)
-        combos_of_group[menu.of_group->name].push_back(menu.combo);
-    for (choice_record *C = &cat.cats; C; C = C->next) {
-        if (!C->name) continue;
-        auto found = combos_of_group.find(C->group);
-        if (found == combos_of_group.end()) continue;
-        for (GtkWidget *combo : found->second) add_choice(cat, combo, C);
-    }
-}
-
-// Shows the group's current choice. A setting that names none of its choices shows no
-// item, so that every item can be picked. In GTK 3 setting the item emits "changed" too,
-// and only a user's pick may rewrite the file; an item already shown is left alone, so
-// that nothing flickers.
 static void show_current_choice(const choice_menu &menu) {
-    GPtrArray *choices = choices_of(menu.combo);
-    int shown = -1;
-    for (guint i = 0; menu.of_group->current && shown < 0 && i < choices->len; ++i) {
-        auto *C = static_cast<choice_record *>(g_ptr_array_index(choices, i));
-        if (strcmp(C->name, menu.of_group->current) == 0) shown = i;
-    }
-    GtkComboBox *combo = GTK_COMBO_BOX(menu.combo);
-    if (gtk_combo_box_get_active(combo) == shown) return;
-    auto pick_handler = reinterpret_cast<gpointer>(on_pick);
-    g_signal_handlers_block_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, pick_handler,
-                                    nullptr);
-    gtk_combo_box_set_active(combo, shown);
-    g_signal_handlers_unblock_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, pick_handler,
-                                      nullptr);
+    ShowChoice(menu.combo, menu.of_group->current);
 }
 
 void ShowSettings(main_window &shown) {
@@ -232,14 +181,18 @@ void ShowSettings(main_window &shown) {
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
-static GtkWidget *new_group_cell(main_window &shown, group *record) {
+static GtkWidget *new_group_cell(main_window &shown, group *record,
+                                 std::vector<choice_record *> choices) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget *label = new_label_with_key(shown, record->name);
     pack(cell, label);
     gtk_widget_show(label);
-    GtkWidget *combo = new_choice_menu(shown);
+    GtkWidget *combo = new_choice_menu(shown, std::move(choices));
     shown.menus.push_back({record, combo});
+    show_current_choice(shown.menus.back());
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
+    OfferReset(shown.shipped, record, combo);
+    MarkGroup(shown.shipped, record, combo);
     gtk_widget_show(combo);
     pack(cell, combo);
     gtk_widget_show(cell);
@@ -352,25 +305,83 @@ static void fit_when_messages_change(void *window) {
 static const char README_BUTTON[] = N_("Save Settings And View _Readme");
 static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 
-static GtkWidget *new_rows(main_window &shown) {
-    game_setup &setup = shown.setup;
-    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
-    // Rows hold as many cells as the settings' columns; the counter never meets a value of zero or
-    // below, which leaves every group in one row.
-    int column = 1;
-    GtkWidget *hbox = nullptr;
-    for (group *G = &setup.choices.groups; G; G = G->next) {
+// The toolkit takes most of a second over the widgets of a thousand groups. So a large
+// panel shows before the window's first frame only the rows that the window's first size
+// holds; the others are made after it, a few rows in each idle turn of the main loop so
+// that the window keeps answering, and stay hidden until they are all made: each row
+// shown on its own would have the toolkit lay out and draw the panel again. The window
+// then grows to them, within the screen. A panel of up to GROUPS_AT_ONCE groups, made in
+// a few tens of milliseconds, is made whole at once.
+static const int GROUPS_AT_ONCE = 100;
+static const int ROWS_PER_TURN = 10;
+
+// Makes the cells of the groups from the next one to make on, in rows of as many cells as
+// the settings' columns, until `rows` more rows are full or no group is left. The counter
+// never meets a value of zero or below, which leaves every group in one row. The rows
+// made before the first frame show at once, and go to the search.
+static void add_rows(main_window &shown, int rows) {
+    panel_rows &made = shown.rows_made;
+    for (; made.next; made.next = made.next->next) {
+        group *G = made.next;
         if (!G->name) continue;
-        if (column == 1) {
-            hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-            pack(panel, hbox);
-            gtk_widget_show(hbox);
+        if (made.column == 1) {
+            if (rows-- == 0) break;
+            made.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+            pack(made.panel, made.row);
+            if (!made.first_draw_done)
+                gtk_widget_show(made.row);
+            else
+                made.hidden_rows.push_back(made.row);
         }
-        pack(hbox, new_group_cell(shown, G));
-        if (column == setup.settings.columns) column = 0;
-        ++column;
+        GtkWidget *cell = new_group_cell(shown, G, made.choices[G->name]);
+        pack(made.row, cell);
+        made.cells.push_back({cell, made.row, G, shown.menus.back().combo, {}});
+        if (made.column == shown.setup.settings.columns) made.column = 0;
+        ++made.column;
     }
-    return panel;
+    if (made.first_draw_done && made.next) return;
+    for (GtkWidget *row : made.hidden_rows) gtk_widget_show(row);
+    made.hidden_rows.clear();
+    AddSearchedCells(shown.search, shown.setup.choices, std::move(made.cells));
+    made.cells.clear();
+}
+
+// Once the window holds the first row: the others, when there are few groups; else as
+// many as fit into the room that the window's first size leaves beside the rest of it,
+// and one more for a row in part in sight.
+static void add_rows_for_first_frame(main_window &shown) {
+    if (!shown.rows_made.row) return;
+    int groups = 0;
+    for (group *G = shown.rows_made.next; G && groups <= GROUPS_AT_ONCE; G = G->next)
+        groups += G->name != nullptr;
+    if (groups <= GROUPS_AT_ONCE) return add_rows(shown, groups);
+    int row = 0, window = 0;
+    gtk_widget_get_preferred_height(shown.rows_made.row, &row, nullptr);
+    gtk_widget_get_preferred_height(shown.window, nullptr, &window);
+    int room = MIN(RoomFor(shown.window).height, DEFAULT_HEIGHT);
+    add_rows(shown, MAX(room - window, 0) / MAX(row, 1) + 1);
+}
+
+// `window` is the main_window. Once every row is made, the window grows, within the
+// screen, to what the rows made since the first frame ask for.
+static gboolean on_idle_rows(gpointer window) {
+    main_window &shown = *static_cast<main_window *>(window);
+    add_rows(shown, ROWS_PER_TURN);
+    if (shown.rows_made.next) return G_SOURCE_CONTINUE;
+    shown.rows_made.idle = 0;
+    fit_to_screen(shown);
+    return G_SOURCE_REMOVE;
+}
+
+// Idle turns come before the first frame too, while the window waits to be mapped: the
+// other rows are made once it is drawn.
+static gboolean on_first_draw(GtkWidget *window, cairo_t *, gpointer shown_window) {
+    main_window &shown = *static_cast<main_window *>(shown_window);
+    g_signal_handler_disconnect(window, shown.rows_made.first_draw);
+    shown.rows_made.first_draw = 0;
+    shown.rows_made.first_draw_done = true;
+    shown.rows_made.idle = g_idle_add(on_idle_rows, &shown);
+    return FALSE;
 }
 
 void FillMainWindow(main_window &shown) {
@@ -378,11 +389,15 @@ void FillMainWindow(main_window &shown) {
     TakeAccessKeyOf(_(README_BUTTON), shown.keys);
     TakeAccessKeyOf(_(EXIT_BUTTON), shown.keys);
     ReadShippedChoices(shown.shipped, shown.setup);
-    GtkWidget *panel = new_rows(shown);
-    for (const choice_menu &menu : shown.menus)
-        OfferReset(shown.shipped, menu.of_group, menu.combo);
-    fill_menus(shown.setup.choices, shown.menus);
-    ShowSettings(shown);
+    if (!shown.search.bar)
+        gtk_box_pack_start(GTK_BOX(shown.main_vbox), NewSearchBar(shown.search, shown.window),
+                           FALSE, FALSE, 0);
+    GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    shown.rows_made = {};
+    shown.rows_made.panel = panel;
+    shown.rows_made.next = &shown.setup.choices.groups;
+    shown.rows_made.choices = ChoiceRecordsByGroup(shown.setup.choices);
+    add_rows(shown, 1);
     shown.rows_pane = new_rows_pane(panel);
     add_to_main_vbox(shown, shown.rows_pane);
     keep_first_row_in_sight(shown, panel);
@@ -391,6 +406,10 @@ void FillMainWindow(main_window &shown) {
     add_button(shown, buttons, _(README_BUTTON), G_CALLBACK(on_readme));
     add_button(shown, buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
     add_to_main_vbox(shown, buttons);
+    add_rows_for_first_frame(shown);
+    if (shown.rows_made.next)
+        shown.rows_made.first_draw =
+            g_signal_connect(shown.window, "draw", G_CALLBACK(on_first_draw), &shown);
     WarnAboutSharedChoices(shown.messages, shown.setup.choices);
     fit_to_screen(shown);
     // The first arrow key picks in the first group.
@@ -400,8 +419,14 @@ void FillMainWindow(main_window &shown) {
 void ClearPanel(main_window &shown) {
     GList *children = gtk_container_get_children(GTK_CONTAINER(shown.main_vbox));
     for (GList *child = children; child; child = child->next)
-        if (child->data != shown.top_box) gtk_widget_destroy(GTK_WIDGET(child->data));
+        if (child->data != shown.top_box && child->data != shown.search.bar)
+            gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
+    if (shown.rows_made.first_draw)
+        g_signal_handler_disconnect(shown.window, shown.rows_made.first_draw);
+    if (shown.rows_made.idle) g_source_remove(shown.rows_made.idle);
+    shown.rows_made = {};
+    ForgetCells(shown.search);
     shown.menus.clear();
     shown.rows_pane = nullptr;
     shown.button_labels.clear();

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "access_keys.h"
@@ -11,15 +13,33 @@
 #include "history_gtk.h"
 #include "marks_gtk.h"
 #include "messages_gtk.h"
+#include "search_gtk.h"
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
 // vector, and names the program "setup" for the toolkit, before anything is read.
 void TakeToolkitOptions(int *argc, char ***argv);
 
-// A group's drop-down, empty until the walk over the choices fills it.
+// A group's drop-down (see choice_menus_gtk.h).
 struct choice_menu {
     group *of_group;
     GtkWidget *combo;
+};
+
+// The rows of the panel as they are made, and what making the others needs.
+struct panel_rows {
+    GtkWidget *panel = nullptr;
+    group *next = nullptr; // the first group whose cell is still to be made
+    // Each group's choices, pointing into the catalogue shown.
+    std::unordered_map<std::string_view, std::vector<choice_record *>> choices;
+    GtkWidget *row = nullptr; // the row that takes the next cell
+    int column = 1;           // the next cell's column in it
+    gulong first_draw = 0;    // the handler that starts making them after the first frame
+    bool first_draw_done = false;
+    guint idle = 0; // the source that makes them
+    // The rows made since the first frame, hidden until the last is made, and the cells
+    // that go to the search then.
+    std::vector<GtkWidget *> hidden_rows;
+    std::vector<searched_cell> cells;
 };
 
 // The window and what it keeps track of. It works from `setup`, and its toolkit callbacks
@@ -39,6 +59,9 @@ struct main_window {
     taken_keys keys;
     // The drop-downs of the panel as it stands, one per group cell.
     std::vector<choice_menu> menus;
+    panel_rows rows_made;
+    // The search bar above the rows, made with the first panel and kept for the next.
+    row_search search;
     guint pending_fit = 0; // the fit that waits for the message area's new text
     message_area messages;
     // This window's picks, to take back newest first.

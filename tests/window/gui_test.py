@@ -3,6 +3,7 @@ real mouse and key events. Usage: gui_test.py PATH_TO_SETUP"""
 
 import difflib
 import os
+import subprocess
 import sys
 import unittest
 
@@ -323,6 +324,9 @@ class LargeHeaderTest(WindowCase):
         for choices in (100, 1000, 10000):
             with self.subTest(choices=choices):
                 session = self.open(large_game_file(choices), columns=10)
+                # Rows beyond the first screenful come after the window's first frame.
+                harness.wait_for("every row", lambda: len(session.find("combo box")) ==
+                                 choices // 10)
                 self.assertEqual(session.rows(), large_window_rows(choices))
                 self.assertEqual(len(session.find("combo box")), choices // 10)
                 last_group = choices // 10 - 1
@@ -338,6 +342,60 @@ class LargeHeaderTest(WindowCase):
                 session.close()
                 self.assertEqual(session.wait_exit(), 0)
                 self.assertEqual(session.stderr_text(), "")
+
+
+class LargeHeaderSearchTest(WindowCase):
+    """The search bar above the rows, and the drop-downs that make their items when they
+    first need them."""
+
+    def shown_rows(self, rows):
+        harness.wait_for("the rows %r" % rows, lambda: self.session.rows(shown_only=True) == rows)
+
+    def test_typed_text_shows_only_the_groups_whose_name_or_choices_hold_it(self):
+        session = self.open(large_game_file(200), columns=10)
+        every_row = large_window_rows(200)
+        group = lambda number: (group_name(number), description(number * 10))
+        cases = [
+            # Typed into the window, where a drop-down has the focus: the search opens.
+            ([], "GROUP7", [[group(7)]]),
+            # A choice's text, of a group whose drop-down shows another.
+            (["ctrl+a"], "choice133", [[group(13)]]),
+            # A row keeps only its cells that hold the text.
+            (["ctrl+a"], "group1", [[group(1)], [group(n) for n in range(10, 20)]]),
+            (["ctrl+a"], "no such group", []),
+        ]
+        for keys, typed, rows in cases:
+            with self.subTest(typed=typed):
+                if keys:
+                    harness.xdotool("key", *keys)
+                harness.xdotool("type", "--delay", "20", typed)
+                self.shown_rows(rows)
+                self.assertEqual(session.search_entry().get_name(), "Search groups and choices")
+        # Escape closes the search, and every row shows again.
+        harness.xdotool("key", "Escape")
+        self.shown_rows(every_row)
+
+        # Ctrl+F opens it again; Enter goes on to the first drop-down found, whose next
+        # choice a key picks.
+        harness.xdotool("key", "ctrl+f")
+        harness.xdotool("type", "--delay", "20", "group19")
+        self.shown_rows([[group(19)]])
+        harness.xdotool("key", "Return", "Down")
+        self.assertFileBecomes(large_game_file(200, 191))
+        self.assertEqual(session.rows(), large_window_rows(200, 191))
+
+    def test_a_drop_down_never_reached_before_picks_as_set_does(self):
+        game = large_game_file(1000)
+        session = self.open(game, columns=10)
+        session.pick(group_name(42), 7)
+        # The same pick from the command line, on a copy of the installation.
+        copy = harness.Installation(PROGRAM, {"setup.config": SETTINGS % 10, "game.conf": game})
+        self.addCleanup(copy.remove)
+        subprocess.run([os.path.join(copy.install, "setup"), "--set", "group42=choice427"],
+                       cwd=copy.root, env=harness.environment_for_program(os.environ["PATH"]),
+                       check=True, stdout=subprocess.DEVNULL)
+        self.assertFileBecomes(copy.read("game.conf"))
+        self.assertEqual(session.items(group_name(42)), [description(n) for n in range(420, 430)])
 
 
 class ExitTest(WindowCase):

@@ -318,9 +318,9 @@ class Session:
         return found
 
     def main_box(self):
-        """The box of the window's parts: the notice and the message area above the rows'
-        scrolling area, and the buttons below it. It lies under the notification of picks,
-        in a layer of its own."""
+        """The box of the window's parts: the notice and the message area above the search
+        bar and the rows' scrolling area, and the buttons below them. It lies under the
+        notification of picks, in a layer of its own."""
         return self.app.get_child_at_index(0).get_child_at_index(0).get_child_at_index(0)
 
     def message_pane(self):
@@ -328,15 +328,23 @@ class Session:
         return self._children(self._children(self.main_box())[0])[1]
 
     def rows_pane(self):
-        return self._children(self.main_box())[1]
+        return [part for part in self._children(self.main_box())
+                if part.get_role_name() == "scroll pane"][0]
 
-    def rows(self):
+    def rows(self, shown_only=False):
         """The rows of the rows' scrolling area (in a box in its viewport), as rows of
-        cells: (the group's label, the item its drop-down shows)."""
+        cells: (the group's label, the item its drop-down shows). With `shown_only`, only
+        the rows and cells that a search leaves shown."""
+        def kept(accessible):
+            return not shown_only or accessible.get_state_set().contains(Atspi.StateType.VISIBLE)
+
         viewport = self.find("viewport", self.rows_pane())[0]
-        rows = self._children(self._children(viewport)[0])
+        rows = filter(kept, self._children(self._children(viewport)[0]))
         return [[tuple(part.get_name() for part in self._children(cell))
-                 for cell in self._children(row)] for row in rows]
+                 for cell in filter(kept, self._children(row))] for row in rows]
+
+    def search_entry(self):
+        return self.find("text", self.main_box())[0]
 
     @staticmethod
     def _children(accessible):
@@ -344,7 +352,11 @@ class Session:
                 for index in range(accessible.get_child_count())]
 
     def items(self, group):
-        return [item.get_name() for item in self.find("menu item", self.combo(group))]
+        """The items of the group's drop-down. A drop-down makes them when it first needs
+        them, so it first gets the keyboard focus, as when a user reaches it."""
+        combo = self.combo(group)
+        combo.grab_focus()
+        return [item.get_name() for item in self.find("menu item", combo)]
 
     def combo(self, group):
         for label in self.find("label"):
