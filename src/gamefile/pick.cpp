@@ -544,9 +544,10 @@ or_failure<picks_outcome> PickChoices(const game_setup &setup,
 
 or_failure<pick_outcome> PickChoiceFrom(const game_setup &setup, const char *group,
                                         const char *choice, const char *from) {
-    pick_request request{group, choice};
-    if (from) request.from = from;
-    or_failure<picks_outcome> outcome = PickChoices(setup, {request});
+    std::optional<std::string> only_from;
+    if (from) only_from.emplace(from);
+    or_failure<picks_outcome> outcome =
+        PickChoices(setup, {pick_request{group, choice, std::move(only_from)}});
     if (!outcome.ok()) return outcome.error();
     return pick_outcome{outcome->result, outcome->settings[0], outcome->before[0]};
 }
