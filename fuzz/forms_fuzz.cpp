@@ -7,7 +7,6 @@
 // its carriage returns dropped: the form is the first byte's value modulo the number of
 // forms.
 #include <algorithm>
-#include <iconv.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "general.h"
 #include "header_reader.h"
 #include "pick.h"
+#include "text_encodings.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     enter_private_dir();
@@ -24,48 +24,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-// `text` (UTF-8) as UTF-16 with its mark, by the C library; none when it is no UTF-8.
-static std::optional<std::string> utf16(const std::string &text, const char *encoding) {
-    iconv_t cd = iconv_open(encoding, "UTF-8");
-    std::string marked = "\xEF\xBB\xBF" + text;
-    std::string out(marked.size() * 2 + 2, '\0');
-    char *in = marked.data(), *at = out.data();
-    size_t in_left = marked.size(), out_left = out.size();
-    bool converted = iconv(cd, &in, &in_left, &at, &out_left) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    if (!converted) return std::nullopt;
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-static std::string with_ends(const std::string &text, const char *(*end_of)(size_t line)) {
-    std::string out;
-    size_t line = 0;
-    for (char c : text) {
-        if (c == '\n')
-            out += end_of(line++);
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The text, with LF ends, in form `form`; none when it has no such form.
 static std::optional<std::string> in_form(const std::string &text, unsigned form) {
     switch (form) {
     case 0:
-        return with_ends(text, [](size_t) { return "\r\n"; });
+        return Crlf(text);
     case 1:
-        return with_ends(text, [](size_t) { return "\r"; });
+        return CrOnly(text);
     case 2:
-        return with_ends(text, [](size_t line) {
-            const char *ends[] = {"\n", "\r\n", "\r"};
-            return ends[line % 3];
-        });
+        return MixedEnds(text);
     case 3:
-        return utf16(with_ends(text, [](size_t) { return "\r\n"; }), "UTF-16LE");
+        return Converted("\uFEFF" + Crlf(text), "UTF-16LE");
     default:
-        return utf16(text, "UTF-16BE");
+        return Converted("\uFEFF" + text, "UTF-16BE");
     }
 }
 static const unsigned FORMS = 5;

@@ -1,48 +1,22 @@
 // End-to-end: the game file in each encoding and line end that the game's parser reads,
 // through the real program's commands; and the forms it refuses.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <string>
 #include <vector>
 
 #include "parser_reading.h"
 #include "run_program.h"
 #include "test_support.h"
+#include "text_encodings.h"
 
 namespace {
 
 using namespace std::string_literals;
 using Args = std::vector<std::string>;
 
-// `text` (UTF-8) in another encoding, converted by the C library rather than by the code
-// under test.
-std::string Converted(const std::string &text, const char *encoding) {
-    iconv_t cd = iconv_open(encoding, "UTF-8");
-    std::string out(text.size() * 4 + 4, '\0');
-    char *in = const_cast<char *>(text.data()), *at = out.data();
-    size_t in_left = text.size(), out_left = out.size();
-    size_t done = iconv(cd, &in, &in_left, &at, &out_left);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1)) return "(not convertible)";
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-// Each line of `text` (LF ends) given the end that `end_of` chooses for its number.
-template <typename EndOf> std::string WithEnds(const std::string &text, EndOf end_of) {
-    std::string out;
-    size_t line = 0;
-    for (char c : text) {
-        if (c == '\n')
-            out += end_of(line++);
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string Crlf(const std::string &text) {
-    return WithEnds(text, [](size_t) { return "\r\n"; });
+// A text that the tests know to be UTF-8 in another encoding.
+std::string Encoded(const std::string &text, const char *encoding) {
+    return Converted(text, encoding).value();
 }
 
 struct TextForm {
@@ -52,22 +26,16 @@ struct TextForm {
 
 const TextForm READABLE_FORMS[] = {
     {"CRLF ends", Crlf},
-    {"CR ends", [](const std::string &t) { return WithEnds(t, [](size_t) { return "\r"; }); }},
-    {"mixed ends",
-     [](const std::string &t) {
-         return WithEnds(t, [](size_t line) {
-             const char *ends[] = {"\n", "\r\n", "\r"};
-             return ends[line % 3];
-         });
-     }},
+    {"CR ends", CrOnly},
+    {"mixed ends", MixedEnds},
     {"no final line end", [](const std::string &t) { return t.substr(0, t.size() - 1); }},
     {"UTF-8 with its mark, CRLF ends",
      [](const std::string &t) { return "\xEF\xBB\xBF" + Crlf(t); }},
     {"UTF-16 LE with its mark, CRLF ends",
-     [](const std::string &t) { return Converted("\uFEFF" + Crlf(t), "UTF-16LE"); }},
+     [](const std::string &t) { return Encoded("\uFEFF" + Crlf(t), "UTF-16LE"); }},
     {"UTF-16 BE with its mark, LF ends, no final line end",
      [](const std::string &t) {
-         return Converted("\uFEFF" + t.substr(0, t.size() - 1), "UTF-16BE");
+         return Encoded("\uFEFF" + t.substr(0, t.size() - 1), "UTF-16BE");
      }},
 };
 
@@ -160,15 +128,15 @@ TEST_F(TextFormsTest, TheDiffOfACrlfFileShowsOnlyTheChangedLines) {
 }
 
 TEST_F(TextFormsTest, EveryCommandRefusesWhatItCannotReadAndWritesNothing) {
-    const std::string utf16 = Converted("\uFEFF" + text, "UTF-16LE");
+    const std::string utf16 = Encoded("\uFEFF" + text, "UTF-16LE");
     const size_t line_2 = 2 * (1 + text.find('\n') + 1); // after the mark and the first line
     const struct {
         const char *what;
         std::string bytes;
         const char *reason;
     } cases[] = {
-        {"UTF-32", Converted("\uFEFF" + text, "UTF-32LE"), "it is in UTF-32"},
-        {"UTF-16 without its mark", Converted(text, "UTF-16LE"), "without a byte order mark"},
+        {"UTF-32", Encoded("\uFEFF" + text, "UTF-32LE"), "it is in UTF-32"},
+        {"UTF-16 without its mark", Encoded(text, "UTF-16LE"), "without a byte order mark"},
         {"UTF-16 of an odd length", utf16 + "x", "ends in half a character"},
         {"UTF-16 with half a surrogate pair",
          utf16.substr(0, line_2) + "\x00\xD8"s + utf16.substr(line_2),
