@@ -97,23 +97,24 @@ void AgainstXmllint(benchmark::State &state, const shape &made, Args args_of) {
     WriteText(game, text);
     const std::string program = installation.install + "/setup";
 
-    std::vector<double> setup_times, xmllint_times;
-    for (auto _ : state) {
-        std::vector<std::string> argv{program};
-        for (const std::string &arg : args_of(setup_times.size())) argv.push_back(arg);
-        setup_times.push_back(Seconds([&] {
-            if (!Run(SETUP_BINARY, argv)) state.SkipWithError("setup did not end with status 0");
-        }));
-        xmllint_times.push_back(Seconds([&] {
-            if (!Run(XMLLINT, {"xmllint", "--noout", game}))
-                state.SkipWithError("xmllint did not read the file");
-        }));
-        state.SetIterationTime(setup_times.back());
-    }
-    double setup_time = Median(setup_times), xmllint_time = Median(xmllint_times);
-    state.counters["setup_ms"] = setup_time * 1e3;
-    state.counters["xmllint_ms"] = xmllint_time * 1e3;
-    state.counters["ratio"] = setup_time / xmllint_time;
+    size_t iteration = 0;
+    TimeInTurn(
+        state, "setup",
+        [&] {
+            std::vector<std::string> argv{program};
+            for (const std::string &arg : args_of(iteration++)) argv.push_back(arg);
+            return Seconds([&] {
+                if (!Run(SETUP_BINARY, argv))
+                    state.SkipWithError("setup did not end with status 0");
+            });
+        },
+        "xmllint",
+        [&] {
+            return Seconds([&] {
+                if (!Run(XMLLINT, {"xmllint", "--noout", game}))
+                    state.SkipWithError("xmllint did not read the file");
+            });
+        });
     state.counters["file_KiB"] = text.size() / 1024.0;
     Run("/bin/rm", {"rm", "-rf", installation.dir});
 }

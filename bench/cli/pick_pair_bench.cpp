@@ -72,24 +72,23 @@ void BM_SetPairAgainstSed(benchmark::State &state) {
     WriteText(dir + "/off.sed", SedScript(Choice(0, 1), Choice(0, 0)));
     const std::string program = install + "/setup";
 
-    std::vector<double> set_times, sed_times;
-    for (auto _ : state) {
-        set_times.push_back(Seconds([&] {
-            if (!Run(SETUP_BINARY, {program, "--set", "G0=" + Choice(0, 1)}) ||
-                !Run(SETUP_BINARY, {program, "--set", "G0=" + Choice(0, 0)}))
-                state.SkipWithError("setup --set failed");
-        }));
-        sed_times.push_back(Seconds([&] {
-            if (!Run("/bin/sed", {"sed", "-i", "-f", dir + "/on.sed", dir + "/sed.xml"}) ||
-                !Run("/bin/sed", {"sed", "-i", "-f", dir + "/off.sed", dir + "/sed.xml"}))
-                state.SkipWithError("sed -i failed");
-        }));
-        state.SetIterationTime(set_times.back());
-    }
-    double set_time = Median(set_times), sed_time = Median(sed_times);
-    state.counters["set_pair_ms"] = set_time * 1e3;
-    state.counters["sed_pair_ms"] = sed_time * 1e3;
-    state.counters["ratio"] = set_time / sed_time;
+    TimeInTurn(
+        state, "set_pair",
+        [&] {
+            return Seconds([&] {
+                if (!Run(SETUP_BINARY, {program, "--set", "G0=" + Choice(0, 1)}) ||
+                    !Run(SETUP_BINARY, {program, "--set", "G0=" + Choice(0, 0)}))
+                    state.SkipWithError("setup --set failed");
+            });
+        },
+        "sed_pair",
+        [&] {
+            return Seconds([&] {
+                if (!Run("/bin/sed", {"sed", "-i", "-f", dir + "/on.sed", dir + "/sed.xml"}) ||
+                    !Run("/bin/sed", {"sed", "-i", "-f", dir + "/off.sed", dir + "/sed.xml"}))
+                    state.SkipWithError("sed -i failed");
+            });
+        });
     Run("/bin/rm", {"rm", "-rf", dir});
 }
 

@@ -1,9 +1,10 @@
-// What the benchmarks that start the real program share: timing, the median of a run, and
-// an installation of the program in a throwaway directory.
+// What the benchmarks that start the real program share: timing, the median of a run, two
+// programs timed in turn, and an installation of the program in a throwaway directory.
 #ifndef SETUP_BENCH_SUPPORT_H
 #define SETUP_BENCH_SUPPORT_H
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,25 @@ inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Times `program` and `baseline` in turn in every iteration, so that load from other work
+// on the machine falls on both alike, and reports their medians as `<name>_ms` and the
+// ratio of the program's to the baseline's; the iteration's time is the program's. Each is
+// a function that gives its own time in seconds.
+template <typename Program, typename Baseline>
+void TimeInTurn(benchmark::State &state, const std::string &program_name, Program program,
+                const std::string &baseline_name, Baseline baseline) {
+    std::vector<double> program_times, baseline_times;
+    for (auto _ : state) {
+        program_times.push_back(program());
+        baseline_times.push_back(baseline());
+        state.SetIterationTime(program_times.back());
+    }
+    double program_time = Median(program_times), baseline_time = Median(baseline_times);
+    state.counters[program_name + "_ms"] = program_time * 1e3;
+    state.counters[baseline_name + "_ms"] = baseline_time * 1e3;
+    state.counters["ratio"] = program_time / baseline_time;
 }
 
 inline void WriteText(const std::string &path, const std::string &text) {

@@ -145,20 +145,15 @@ void FirstFramesInTurn(benchmark::State &state, const char *first, const char *s
         state.SkipWithError("no display with the damage extension: run under xvfb-run -a");
         return;
     }
-    std::vector<double> first_times, second_times;
-    for (auto _ : state) {
-        first_times.push_back(FirstFrame(screen, first_argv, cwd));
-        second_times.push_back(FirstFrame(screen, second_argv, cwd));
-        if (first_times.back() < 0 || second_times.back() < 0) {
-            state.SkipWithError("a window drew nothing within ten seconds");
-            return;
-        }
-        state.SetIterationTime(first_times.back());
-    }
-    double first_time = Median(first_times), second_time = Median(second_times);
-    state.counters[std::string(first) + "_ms"] = first_time * 1e3;
-    state.counters[std::string(second) + "_ms"] = second_time * 1e3;
-    state.counters["ratio"] = first_time / second_time;
+    // A window that never draws ends the benchmark; its time counts for nothing.
+    auto timed = [&](const std::vector<std::string> &argv) {
+        double seconds = FirstFrame(screen, argv, cwd);
+        if (seconds < 0) state.SkipWithError("a window drew nothing within ten seconds");
+        return seconds;
+    };
+    TimeInTurn(
+        state, first, [&] { return timed(first_argv); }, second,
+        [&] { return timed(second_argv); });
 }
 
 void BM_WindowStartAgainstBare(benchmark::State &state) {
