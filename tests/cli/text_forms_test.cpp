@@ -66,7 +66,6 @@ size_t DifferingLines(const std::string &a, const std::string &b) {
 class TextFormsTest : public InstalledProgramTest {
   protected:
     void SetUp() override { Install(SETUP_BINARY, read_file(EXAMPLES "/setup.config")); }
-    ProgramResult Run(const Args &args) { return run_program(program, program, root.path(), args); }
 
     // The example, with a description that needs more than one byte per character in
     // UTF-8 and a surrogate pair in UTF-16.

@@ -17,7 +17,6 @@ class ParserLimitsTest : public InstalledProgramTest {
         Install(SETUP_BINARY, "config_file quorvane.xml\ntemp_file quorvane.xml.temp\n"
                               "program_name Q\ncolumns 3\n");
     }
-    ProgramResult Run(const Args &args) { return run_program(program, program, root.path(), args); }
 };
 
 // Lines 1 to 10; the DOCTYPE declares an entity whose text is not balanced.

@@ -32,7 +32,6 @@ class XmlShapesTest : public InstalledProgramTest {
         Install(SETUP_BINARY, "config_file quorvane.xml\ntemp_file quorvane.xml.temp\n"
                               "program_name Q\ncolumns 3\n");
     }
-    ProgramResult Run(const Args &args) { return run_program(program, program, root.path(), args); }
 };
 
 const std::string HEADER = "<!--\n#groups Detail\n#cat Detail low high\n#set Detail low\n"

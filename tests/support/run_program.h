@@ -25,15 +25,18 @@ ProgramResult run_program(const std::string &binary, const std::string &argv0,
                           const std::string &stdin_path = "");
 
 // An installation of the program of its own: an installation directory holding a copy of
-// the program and of the window's module beside it, and a "Version.txt" that points at a
-// working directory beside it. A copy, not
-// a link: the build tree may lie where only its owner may go, and some cases run the
+// the program and a "Version.txt" that points at a working directory beside it. A copy,
+// not a link: the build tree may lie where only its owner may go, and some cases run the
 // program as another user.
 class InstalledProgramTest : public ::testing::Test {
   protected:
-    // Copies `binary` and the window's module beside it in, with `settings` as the working
-    // directory's "setup.config".
+    // Copies `binary` in, with `settings` as the working directory's "setup.config".
     void Install(const std::string &binary, const std::string &settings);
+
+    // Runs the installed program with `args`, from the root of the installation.
+    ProgramResult Run(const std::vector<std::string> &args) {
+        return run_program(program, program, root.path(), args);
+    }
 
     TempDir root;
     std::string install = root / "install";
