@@ -95,8 +95,7 @@ or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
     multi_group_scan scan(choices);
     if (lseek(fd, 0, SEEK_SET) != 0) return failed(_("Unable to read from %s\n"), name);
     char buffer[64 * 1024];
-    for (ssize_t n; (n = read_some(fd, buffer, sizeof buffer)) != 0;
-         feed_groups(scan, buffer, n))
+    for (ssize_t n; (n = read_some(fd, buffer, sizeof buffer)) != 0; feed_groups(scan, buffer, n))
         if (n < 0) return failed(_("Unable to read from %s\n"), name);
     std::vector<group_blocks> blocks = finish_groups(scan);
     std::vector<bool> in_order;
