@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (text.find("encoding") != std::string::npos) return 0;
 
     unsigned form = static_cast<unsigned char>(input[0]) % FORMS;
+    // UTF-16 LE's mark followed by a NUL is UTF-32 LE's mark, which the program refuses.
+    if (form == 3 && !text.empty() && text[0] == '\0') return 0;
     std::optional<std::string> formed = in_form(text, form);
     if (!formed) return 0;
     // A name that is no UTF-8 has no place in a UTF-16 file: such a pick fails there.

@@ -319,9 +319,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Whatever the file holds, hostile entities and deep nesting included, the parser's
     // judgement ends, within the parser's own limits.
     well_formed(file);
-    checked_pass(request.setting, request, file);
-    check_rounds_settle(request, std::string(file), 1);
-    check_rounds_settle(request, std::string(file), 2);
+    // The passes see the text as the readers read it, where every CR and CRLF is an LF:
+    // a line that holds a CR never reaches them.
+    or_failure<decoded_text> decoded = decode_text(file);
+    if (decoded.ok()) {
+        checked_pass(request.setting, request, decoded->text);
+        check_rounds_settle(request, decoded->text, 1);
+        check_rounds_settle(request, decoded->text, 2);
+    }
     if (file.size() <= FILE_PASS_LIMIT) {
         check_file_pass(request, file, run_file_pass(request.setting, request, file));
         check_pick(request, file);
