@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-// The text, with LF ends, in form `form`; none when it has no such form.
+// The text, with LF ends, in form `form`; none when it has no such form. Saved in UTF-16,
+// a UTF-8 file's mark becomes UTF-16's, and a file without one gains it.
 static std::optional<std::string> in_form(const std::string &text, unsigned form) {
+    const std::string marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text : "\uFEFF" + text;
     switch (form) {
     case 0:
         return Crlf(text);
@@ -34,9 +36,9 @@ static std::optional<std::string> in_form(const std::string &text, unsigned form
     case 2:
         return MixedEnds(text);
     case 3:
-        return Converted("\uFEFF" + Crlf(text), "UTF-16LE");
+        return Converted(Crlf(marked), "UTF-16LE");
     default:
-        return Converted("\uFEFF" + text, "UTF-16BE");
+        return Converted(marked, "UTF-16BE");
     }
 }
 static const unsigned FORMS = 5;

@@ -72,6 +72,10 @@ line_parts parse_line(std::string_view line, std::string &cut) {
     // The header reader takes a set line only from the start of its line.
     if (parts.kind == line_kind::set && !parts.opener() && parts.lead_end != 0)
         parts.kind = line_kind::plain;
+    // A set line's value runs to the end of the line as the header reader takes it, less
+    // only spaces: a tab there belongs to the name, which a rewrite replaces whole.
+    if (parts.kind == line_kind::set && !parts.closer())
+        parts.words_end = parts.after = without_trailing_blanks(text).size();
     return parts;
 }
 

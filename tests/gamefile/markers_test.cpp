@@ -39,6 +39,7 @@ TEST(ParseLine, TakesMarkerLinesApartInAnySpacing) {
         {"<!--#end--><a f=\"1\"/>", "end [][<!--][#end][-->][<a f=\"1\"/>]"},
         {"<a/> <!-- #end -->", "end [<a/> ][<!-- ][#end][ -->][]"},
         {"<!-- #set Detail low -->", "set [][<!-- ][#set Detail low][ -->][]"},
+        {"#set Detail low\t \r", "set [][][#set Detail low\t][][ \r]"},
         {"#low\0 -->"s, "opening [][][#low][][\0 -->]"s},
         // Text before a bare "#", an opener without a "#", header keywords, "##": plain.
         {"x #low", "plain"},
@@ -90,6 +91,27 @@ TEST(SwitchLine, KeepsEveryByteButTheMarkersItMustChange) {
         std::string out;
         EXPECT_EQ(SwitchLine(pass, c.line, out), c.switched);
         EXPECT_EQ(out, c.after + "\n");
+    }
+}
+
+// A set line's value is what the header reader reads: a tab at its end is the name's, so a
+// pick replaces it and a name that ends in one comes back whole.
+TEST(SwitchLine, ReplacesTheSetLinesValueWhole) {
+    const struct {
+        const char *name;
+        std::string line;
+        std::string after;
+    } cases[] = {
+        {"A", "#set G low\t", "#set G A"},
+        {"A", "#set G low  \r", "#set G A  \r"},
+        {"low\t", "#set G A ", "#set G low\t "},
+        {"A", "#set G low\t ", "#set G A "},
+    };
+    for (const auto &c : cases) {
+        switch_pass pass{2, c.name, "G", 0};
+        std::string out;
+        EXPECT_TRUE(SwitchLine(pass, c.line, out));
+        EXPECT_EQ(out, c.after + "\n") << c.line;
     }
 }
 
