@@ -56,6 +56,9 @@ static pass_request parse_request(std::string_view line) {
     request.name = line.substr(0, group_at);
     line.remove_prefix(std::min(group_at + 1, line.size()));
     request.group = line.substr(0, line.find(' '));
+    // Names come from the header, where a CR ends a line: none holds one.
+    for (std::string *name : {&request.name, &request.group})
+        name->erase(std::min(name->find('\r'), name->size()));
     return request;
 }
 
