@@ -268,12 +268,15 @@ static old_judgement old_verdict(const program_settings &settings, int fd) {
     };
 }
 
-// The lines at which the passes of `group` got stuck, each once, as a sentence lists them.
-static std::vector<std::string> stuck_lines_of(const text_watch &last, const char *group) {
+// The lines at which the passes of `group` got stuck for `reason`, each once, as a sentence
+// lists them.
+static std::vector<std::string> stuck_lines_of(const text_watch &last, const char *group,
+                                               stuck_reason reason) {
     std::vector<std::string> lines;
     for (const stuck_line &stuck : last.stuck) {
         std::string number = std::to_string(stuck.line);
-        if (strcmp(stuck.group, group) == 0 && (lines.empty() || lines.back() != number))
+        if (stuck.reason == reason && strcmp(stuck.group, group) == 0 &&
+            (lines.empty() || lines.back() != number))
             lines.push_back(number);
     }
     return lines;
@@ -288,7 +291,20 @@ static std::vector<std::string> numbers_of(const std::vector<long> &lines) {
 static void report_refusals(const message_sink &sink, const std::vector<group_pick> &picks,
                             const text_watch &last) {
     for (const group_pick &pick : picks) {
-        std::vector<std::string> stuck = stuck_lines_of(last, pick.group);
+        std::vector<std::string> set_lines =
+            stuck_lines_of(last, pick.group, stuck_reason::closer_in_name);
+        std::vector<std::string> stuck =
+            stuck_lines_of(last, pick.group, stuck_reason::text_beside_marker);
+        if (!set_lines.empty()) {
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+               and %3$s a line of the game file; "#set" is a word of the game's file, not to
+               be translated. */
+            const char *format = _("Unable to switch %1$s to %2$s: the #set line on line %3$s "
+                                   "of the game file cannot name a choice that holds \"-->\", "
+                                   "which ends a comment. Rename the choice in the header, then "
+                                   "pick again.\n");
+            report(sink, format, pick.group, pick.choice, set_lines.front().c_str());
+        }
         if (!stuck.empty()) {
             const char *format =
                 /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
@@ -608,6 +624,14 @@ or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings
         [&](pass_chain &chain, text_check &check) { return trial(settings, chain, text, check); });
     if (!result.ok()) return result.error();
     if (*result != rewrite_result::refused) return std::nullopt;
+    if (!last->stuck.empty() && last->stuck.front().reason == stuck_reason::closer_in_name)
+        return pick_refusal{last->stuck.front().line,
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group; "#set" is a
+                               word of the game's file, not to be translated. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: this #set line "
+                                        "cannot name a choice that holds \"-->\", which ends a "
+                                        "comment"),
+                                      choice, group)};
     if (!last->stuck.empty())
         return pick_refusal{last->stuck.front().line,
                             /* TRANSLATORS: %1$s is a choice, %2$s its group. */

@@ -118,14 +118,18 @@ static void write_set_line(const switch_pass &pass, std::string_view line, const
 
 // Takes one line apart and appends its rewritten form to `out`. `cut` is the buffer that
 // the marker helpers cut in; it is handed in so that a pass reuses one for every line.
-// False when the line holds text that its rewrite would move into or out of a comment: it
-// is written as it stands.
-static bool switch_line(switch_pass &pass, std::string_view line, std::string &out,
-                        std::string &cut) {
+// Where the rewrite would change how the line is read, the line is written as it stands
+// and the reason returned.
+static std::optional<stuck_reason> switch_line(switch_pass &pass, std::string_view line,
+                                               std::string &out, std::string &cut) {
     line_parts parts = parse_line(line, cut);
-    auto copy = [&] {
+    auto copy = [&]() -> std::optional<stuck_reason> {
         out.append(line).append("\n");
-        return true;
+        return std::nullopt;
+    };
+    auto kept = [](bool rewritten) -> std::optional<stuck_reason> {
+        if (rewritten) return std::nullopt;
+        return stuck_reason::text_beside_marker;
     };
     switch (parts.kind) {
     case line_kind::plain:
@@ -135,12 +139,17 @@ static bool switch_line(switch_pass &pass, std::string_view line, std::string &o
         pass.commenting = 0;
         if (was == 0) return copy();
         marker_form form = end_form(was);
-        return write_marker_line(line, parts, form, end_keeps_text(line, parts, form), out);
+        return kept(write_marker_line(line, parts, form, end_keeps_text(line, parts, form), out));
     }
     case line_kind::set:
         if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
+        // Its words end at the first "-->", so such a name would not be read back whole.
+        if (pass.setting == LIVE_FORM && strstr(pass.name, "-->")) {
+            copy();
+            return stuck_reason::closer_in_name;
+        }
         write_set_line(pass, line, parts, out);
-        return true;
+        return std::nullopt;
     case line_kind::opening:
         break;
     }
@@ -152,7 +161,7 @@ static bool switch_line(switch_pass &pass, std::string_view line, std::string &o
     }
     if (pass.commenting == 0) return copy();
     marker_form form = opening_form(pass.commenting);
-    return write_marker_line(line, parts, form, opening_keeps_text(line, parts, form), out);
+    return kept(write_marker_line(line, parts, form, opening_keeps_text(line, parts, form), out));
 }
 
 switch_pass TurnOff(const char *choice, const char *group) {
@@ -168,12 +177,12 @@ switch_pass Repair(const char *choice, const char *group,
 
 bool SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
     std::string cut;
-    return switch_line(pass, line, out, cut);
+    return !switch_line(pass, line, out, cut);
 }
 
 // Notes the line being switched when pass `i` could not rewrite it.
-static void note_stuck(pass_chain &chain, size_t i, bool switched) {
-    if (!switched) chain.stuck.push_back({chain.line, chain.passes[i].group});
+static void note_stuck(pass_chain &chain, size_t i, std::optional<stuck_reason> stuck) {
+    if (stuck) chain.stuck.push_back({chain.line, chain.passes[i].group, *stuck});
 }
 
 // The line through the passes given, in order. Each pass but the last writes into one of

@@ -40,14 +40,22 @@ switch_pass Repair(const char *choice, const char *group,
                    const std::vector<std::string_view> &others);
 
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
-// False when the line holds text beside its markers that the rewrite would move into or out
-// of a comment: the line is then appended as it stands.
+// False when the rewrite would change how the line is read (text beside its markers moved
+// into or out of a comment, a set line given a name that holds "-->"): the line is then
+// appended as it stands.
 bool SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
 
-// A line that a pass could not rewrite without moving text into or out of a comment.
+// Why a pass left a line as it stood.
+enum class stuck_reason {
+    text_beside_marker, // the rewrite would move text beside a marker into or out of a comment
+    closer_in_name,     // a set line cannot name the choice: a "-->" in it would end the words
+};
+
+// A line that a pass could not rewrite without changing how the line is read.
 struct stuck_line {
     long line;
     const char *group; // the group of the pass
+    stuck_reason reason;
 };
 
 // Says that another program kept changing the game file until the attempts ran out.

@@ -95,22 +95,26 @@ TEST(SwitchLine, KeepsEveryByteButTheMarkersItMustChange) {
 }
 
 // A set line's value is what the header reader reads: a tab at its end is the name's, so a
-// pick replaces it and a name that ends in one comes back whole.
+// pick replaces it and a name that ends in one comes back whole. A name that holds "-->"
+// would end the line's words there and grow at every pick: the line stays as it stands.
 TEST(SwitchLine, ReplacesTheSetLinesValueWhole) {
     const struct {
         const char *name;
         std::string line;
         std::string after;
+        bool switched;
     } cases[] = {
-        {"A", "#set G low\t", "#set G A"},
-        {"A", "#set G low  \r", "#set G A  \r"},
-        {"low\t", "#set G A ", "#set G low\t "},
-        {"A", "#set G low\t ", "#set G A "},
+        {"A", "#set G low\t", "#set G A", true},
+        {"A", "#set G low  \r", "#set G A  \r", true},
+        {"low\t", "#set G A ", "#set G low\t ", true},
+        {"A", "#set G low\t ", "#set G A ", true},
+        {"-->t", "#set G low", "#set G low", false},
+        {"-->t", "#set G -->", "#set G -->", false},
     };
     for (const auto &c : cases) {
         switch_pass pass{2, c.name, "G", 0};
         std::string out;
-        EXPECT_TRUE(SwitchLine(pass, c.line, out));
+        EXPECT_EQ(SwitchLine(pass, c.line, out), c.switched) << c.line;
         EXPECT_EQ(out, c.after + "\n") << c.line;
     }
 }

@@ -64,6 +64,8 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
     const std::string one_line_header = "<!-- #groups Detail -->\n<!-- #cat Detail low high -->\n"
                                         "<!-- #set Detail low -->\n<!-- #endheader -->\n"
                                         "<config>\n";
+    const std::string text_header =
+        "<config>\n#groups Detail\n#cat Detail low -->high\n#set Detail low\n#endheader\n";
     const std::string author_note = "<!-- #low --> <!-- fast on old cards\n<s>low</s>\n#end -->\n";
     const std::string bom = "\xEF\xBB\xBF";
     const std::string shared_header = "<!--\n#groups Network Input\n#cat Network shared direct\n"
@@ -114,8 +116,8 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
          "1: group --> has no choices\n"
          "1: group --> has no #set line\n"
          "3: the #set line of group Detail names low -->, which is not one of its choices\n"
-         "3: a pick of --> in group Detail is refused: it would break the game's XML here "
-         "(Document is empty)\n",
+         "3: a pick of --> in group Detail is refused: this #set line cannot name a choice "
+         "that holds \"-->\", which ends a comment\n",
          {"--set", "Detail=high"},
          0,
          "",
@@ -123,6 +125,21 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
          "<!-- #endheader -->\n<config>\n" +
              LOW_OFF + HIGH_LIVE + END,
          "high "},
+        // A header in the element's text, where "-->" is text and a choice may hold it.
+        {"a choice whose name holds a comment closer: refused, naming the set line",
+         text_header + LOW_LIVE + END,
+         "Detail",
+         "low",
+         "Detail\tlow\tlow -->high\n",
+         "4: a pick of -->high in group Detail is refused: this #set line cannot name a choice "
+         "that holds \"-->\", which ends a comment\n",
+         {"--set", "Detail=-->high"},
+         1,
+         "Unable to switch Detail to -->high: the #set line on line 4 of the game file cannot "
+         "name a choice that holds \"-->\", which ends a comment. Rename the choice in the "
+         "header, then pick again.\n",
+         text_header + LOW_LIVE + END,
+         "low "},
         {"indented bare markers are markers",
          HEADER + "  #low\n<s>low</s>\n\t#end \n" + HIGH_OFF + END,
          "Detail",
