@@ -90,9 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A declared encoding makes the parser read the same text otherwise in UTF-16.
     if (text.find("encoding") != std::string::npos) return 0;
 
+    // The plain file is UTF-8: one that starts with UTF-16's mark is in a form already, whose
+    // bytes a change of line ends would cut.
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return 0;
+
     unsigned form = static_cast<unsigned char>(input[0]) % FORMS;
     // UTF-16 LE's mark followed by a NUL is UTF-32 LE's mark, which the program refuses.
-    if (form == 3 && !text.empty() && text[0] == '\0') return 0;
+    size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (form == 3 && text.size() > first && text[first] == '\0') return 0;
     std::optional<std::string> formed = in_form(text, form);
     if (!formed) return 0;
     // A name that is no UTF-8 has no place in a UTF-16 file: such a pick fails there.
