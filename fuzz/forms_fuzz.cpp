@@ -17,6 +17,7 @@
 #include "header_reader.h"
 #include "pick.h"
 #include "text_encodings.h"
+#include "xml_scan.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     enter_private_dir();
@@ -24,10 +25,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
+// The size of the UTF-8 mark that the text starts with; 0 without one.
+static size_t utf8_mark_size(std::string_view text) {
+    return text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK ? BYTE_ORDER_MARK_SIZE : 0;
+}
+
 // The text, with LF ends, in form `form`; none when it has no such form. Saved in UTF-16,
 // a UTF-8 file's mark becomes UTF-16's, and a file without one gains it.
 static std::optional<std::string> in_form(const std::string &text, unsigned form) {
-    const std::string marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text : "\uFEFF" + text;
+    const std::string marked = utf8_mark_size(text) ? text : "\uFEFF" + text;
     switch (form) {
     case 0:
         return Crlf(text);
@@ -96,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     unsigned form = static_cast<unsigned char>(input[0]) % FORMS;
     // UTF-16 LE's mark followed by a NUL is UTF-32 LE's mark, which the program refuses.
-    size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    size_t first = utf8_mark_size(text);
     if (form == 3 && text.size() > first && text[first] == '\0') return 0;
     std::optional<std::string> formed = in_form(text, form);
     if (!formed) return 0;
