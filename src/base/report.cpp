@@ -55,6 +55,10 @@ void report_fatal(const message_sink &sink, const char *format, ...) {
     exit(-1);
 }
 
+void report(const message_sink &sink, const failure &what) {
+    deliver(sink, what.message, false, what.advice);
+}
+
 void report_fatal(const message_sink &sink, const failure &what) {
     deliver(sink, what.message, true, what.advice);
     exit(-1);

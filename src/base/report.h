@@ -33,6 +33,10 @@ void report(const message_sink &sink, const char *format, ...)
 [[noreturn]] void report_fatal(const message_sink &sink, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The failure that the layers below handed back, reported as a message that the program
+// goes on after, with its advice, when it has one, for the receiver alone.
+void report(const message_sink &sink, const failure &what);
+
 // The failure that the layers below handed back, reported as the one above, with its
 // advice, when it has one: a sentence on what the user can do about it for one who sees no
 // standard error, such as the user of a desktop menu; only the receiver gets it, so that

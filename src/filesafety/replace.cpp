@@ -339,7 +339,10 @@ replacement prepare_replacement(const file_turn &turn) {
     struct stat old;
     const char *name = turn.name.c_str();
     bool exists = fstatat(turn.directory.fd, name, &old, 0) == 0;
-    if (exists && faccessat(turn.directory.fd, name, W_OK, AT_EACCESS) != 0) return next;
+    if (exists && faccessat(turn.directory.fd, name, W_OK, AT_EACCESS) != 0) {
+        next.error = errno;
+        return next;
+    }
     next.how = replacement::way::in_place;
     if (exists && !new_file_keeps_identity(old, turn)) return next;
 
@@ -347,7 +350,10 @@ replacement prepare_replacement(const file_turn &turn) {
     // not exist gets the mode that the umask gives.
     int error = create_new_file(turn, exists ? 0600 : 0666, next);
     if (error) {
-        if (!exists || !refuses_new_files(error)) next.how = replacement::way::refused;
+        if (!exists || !refuses_new_files(error)) {
+            next.how = replacement::way::refused;
+            next.error = error;
+        }
         return next;
     }
     if (exists && !take_identity(next.fd.fd, turn, old)) {
@@ -366,6 +372,7 @@ void write_replacement(replacement &next, const char *data, size_t size) {
     if (next.how != replacement::way::new_file || next.failed) return;
     if (!write_all(next.fd.fd, data, size)) {
         next.failed = true;
+        next.error = errno;
         return;
     }
     off_t end = next.written + size;
@@ -567,22 +574,36 @@ static replace_result rewrite_in_place(replacement &next, const file_turn &turn,
     return replace_result::replaced;
 }
 
+// The first reason a write failed is the one that the user is told.
+static void remember_error(replacement &next) {
+    if (!next.error) next.error = errno;
+}
+
+static replace_result remembering_error(replacement &next, replace_result result) {
+    if (result == replace_result::cannot_write) remember_error(next);
+    return result;
+}
+
 replace_result finish_replacement(replacement &next, const file_turn &turn, int source,
                                   off_t size) {
     switch (next.how) {
     case replacement::way::refused:
         return replace_result::cannot_write;
     case replacement::way::in_place:
-        return rewrite_in_place(next, turn, source, size);
+        return remembering_error(next, rewrite_in_place(next, turn, source, size));
     case replacement::way::new_file:
         break;
     }
     // From the moment the new file has a name until it is in place or gone.
     ending_signals_held held;
     placing placed = put_new_file_in_place(next, turn);
+    if (placed.result == replace_result::cannot_write) remember_error(next);
     if (placed.result != replace_result::replaced) discard(next, turn.directory.fd);
     // The same checks guard a target that no rename can replace as one that a new file
     // cannot stand in for.
-    if (placed.rename_refused) return rewrite_in_place(next, turn, source, size);
+    if (placed.rename_refused) {
+        next.error = 0; // the refused rename is not what the user needs to hear of
+        return remembering_error(next, rewrite_in_place(next, turn, source, size));
+    }
     return placed.result;
 }

@@ -59,6 +59,7 @@ struct replacement {
     // place only if it is still that file with that text.
     file_stamp expected;
     int leased = -1; // the pass's descriptor of the target when it holds a lease on it
+    int error = 0;   // why the target could not be written, as errno gives it, once known
 };
 
 replacement prepare_replacement(const file_turn &turn);

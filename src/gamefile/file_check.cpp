@@ -16,6 +16,7 @@
 
 #include "central.h"
 #include "file_lookup.h"
+#include "file_reasons.h"
 #include "general.h"
 #include "header_reader.h"
 #include "live_blocks.h"
@@ -83,7 +84,7 @@ static or_failure<header_facts> read_header_facts(const game_setup &setup,
                                                   std::vector<fault> &faults) {
     const char *name = setup.settings.config_file;
     unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
-    if (!fd) return failed(_("Unable to read from %s\n"), name);
+    if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
     if (!text.ok()) return text.error();
     FilePtr fp(fdopen(dup(text->fd()), "r"));

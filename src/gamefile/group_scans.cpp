@@ -5,6 +5,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "file_reasons.h"
 #include "header_reader.h"
 #include "text_form.h"
 
@@ -77,7 +78,7 @@ std::vector<group_blocks> finish_groups(multi_group_scan &scan) {
 or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
     const char *name = setup.settings.config_file;
     unique_fd file(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!file) return failed(_("Unable to read from %s\n"), name);
+    if (!file) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(file.fd, name);
     if (!text.ok()) return text.error();
     int fd = text->fd();

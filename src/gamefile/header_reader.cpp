@@ -11,6 +11,7 @@
 
 #include "central.h"
 #include "file_lookup.h"
+#include "file_reasons.h"
 #include "general.h"
 #include "text_form.h"
 #include "xml_scan.h"
@@ -193,7 +194,7 @@ static FilePtr stream_from_start(int fd) {
 std::optional<failure> LoadConfig(game_setup &setup) {
     const char *name = setup.settings.config_file;
     unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
-    if (!fd) return failed(_("Unable to read from %s\n"), name);
+    if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
     if (!text.ok()) return text.error();
     FilePtr fp = stream_from_start(text->fd());
@@ -240,7 +241,7 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
 or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group) {
     const char *name = setup.settings.config_file;
     unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
-    if (!fd) return failed(_("Unable to read from %s\n"), name);
+    if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
     if (!text.ok()) return text.error();
     FilePtr fp = stream_from_start(text->fd());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "central.h"
+#include "file_reasons.h"
 #include "general.h"
 #include "header_reader.h"
 #include "report.h"
@@ -249,7 +250,7 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
 
 or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+    if (!fd) return unreadable(setup.places, setup.settings.config_file);
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
     if (!text.ok()) return text.error();
     return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());

@@ -16,6 +16,7 @@
 #include "block_lines.h"
 #include "central.h"
 #include "ending_signals.h"
+#include "file_reasons.h"
 #include "filesystem_quirks.h"
 #include "general.h"
 #include "header_reader.h"
@@ -295,25 +296,60 @@ static bool is_own_regular_file(const struct stat &st, const struct stat &game) 
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && !same_file(st, game);
 }
 
+// Opens the temporary file `name` for writing, made with `bits` where it does not exist.
+// One of this user's own that this user may not write (left read-only by an earlier
+// version of the program, or by hand) is the user's to replace: its name is given to a
+// new file rather than failing every pick from now on. Never the game's file.
+static unique_fd open_or_replace(const char *name, mode_t bits, const struct stat &game) {
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    unique_fd fd(open(name, flags, bits));
+    struct stat st;
+    if (fd || errno != EACCES || lstat(name, &st) != 0 || !is_own_regular_file(st, game) ||
+        unlink(name) != 0)
+        return fd;
+    return unique_fd(open(name, flags | O_EXCL, bits));
+}
+
+// Why a temporary file open as `st` is not one that only this pass writes, or empty.
+static std::string why_not_private(const struct stat &st, const struct stat &game) {
+    if (!S_ISREG(st.st_mode)) return _("not a regular file");
+    if (st.st_uid != geteuid()) return _("owned by another user");
+    if (same_file(st, game)) return _("the game file itself");
+    return "";
+}
+
 // Opens the temporary file for this pass alone: never through a symbolic link, and never
 // a device, which merely opening can start. Where modes mean something, nobody else may
 // write it (someone who could may already hold it open), a new one gets no permission
-// bits that the game's file lacks and no write bit but the owner's, and an old one loses
-// them. On a filesystem that gives every file the mounting user and one mode, no other
+// bits for others that the game's file lacks and no write bit but the owner's, and an old
+// one loses them. The owner keeps reading and writing it whatever the game's file allows:
+// a read-only game file must not leave behind a temporary file that no later pick can
+// write. On a filesystem that gives every file the mounting user and one mode, no other
 // user can own a file and no mode can be narrowed: there the file is used when the mount
 // lets nobody read or write it whom it does not let read or write the game's file.
-static unique_fd open_private_for_writing(const char *name, const struct stat &game) {
+// Where it cannot be used, `why` says so.
+static unique_fd open_private_for_writing(const char *name, const struct stat &game,
+                                          std::string &why) {
     struct stat st;
-    if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return unique_fd();
-    mode_t game_bits = game.st_mode & 0666;
+    if (lstat(name, &st) == 0 && (!S_ISREG(st.st_mode) || same_file(st, game))) {
+        why = why_not_private(st, game);
+        return unique_fd();
+    }
+    mode_t game_bits = (game.st_mode & 0666) | S_IRUSR | S_IWUSR;
     // Made by this pass, it is nobody else's to write, whatever the game's file allows.
     mode_t new_bits = game_bits & ~(S_IWGRP | S_IWOTH);
-    unique_fd fd(open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, new_bits));
-    if (!fd || fstat(fd.fd, &st) != 0 || !is_own_regular_file(st, game)) return unique_fd();
+    unique_fd fd = open_or_replace(name, new_bits, game);
+    if (!fd || fstat(fd.fd, &st) != 0) {
+        why = system_reason(errno);
+        return unique_fd();
+    }
+    why = why_not_private(st, game);
+    if (!why.empty()) return unique_fd();
     mode_t extra = st.st_mode & 0777 & ~game_bits;
     if (only_owner_may_write(st) && (!extra || fchmod(fd.fd, st.st_mode & 07777 & ~extra) == 0))
         return fd;
     if (modes_are_fixed(fd.fd, st) && !(st.st_mode & 0066 & ~game.st_mode)) return fd;
+    why = _("other users may write to it");
     return unique_fd();
 }
 
@@ -326,11 +362,16 @@ static or_failure<unique_fd> open_temp_for_writing(const game_setup &setup, int 
     struct stat game;
     if (fstat(game_fd, &game) != 0)
         return failed(_("Unable to read from %s\n"), settings.config_file);
-    unique_fd fd = open_private_for_writing(settings.temp_file, game);
-    if (!fd)
-        fd = open_private_for_writing(InInstallation(setup.places, settings.temp_file).c_str(),
-                                      game);
-    if (!fd) return failed(_("Unable to write to %s\n"), settings.temp_file);
+    std::string why_here, why_there;
+    std::string fallback = InInstallation(setup.places, settings.temp_file);
+    unique_fd fd = open_private_for_writing(settings.temp_file, game, why_here);
+    if (!fd) fd = open_private_for_writing(fallback.c_str(), game, why_there);
+    if (!fd) {
+        failure why = failed(_("Unable to write to %s\n"), settings.temp_file);
+        why.message += file_reason(settings.temp_file, why_here);
+        if (settings.temp_file[0] != '/') why.message += file_reason(fallback, why_there);
+        return why;
+    }
     while (flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) continue;
     return fd;
 }
@@ -522,7 +563,8 @@ or_failure<game_source> open_source(const game_setup &setup, const file_turn &tu
         source.fd = unique_fd(open_regular_file(AT_FDCWD, path.c_str(), &not_regular));
     }
     struct stat st;
-    if (!source.fd || fstat(source.fd.fd, &st) != 0)
+    if (!source.fd) return unreadable(setup.places, settings.config_file);
+    if (fstat(source.fd.fd, &st) != 0)
         return failed(_("Unable to read from %s\n"), settings.config_file);
     writers now = settle_writers(source.fd.fd, stamp_of(st), setup.writers_seen);
     source.settled = now != writers::busy;
@@ -567,12 +609,20 @@ static or_failure<bool> accepted_by(text_check *check) {
     return check->accept();
 }
 
+// The game file keeps its old text; beneath the message, where it is and why, where the
+// system said.
+static void report_unwritable(const game_setup &setup, int error) {
+    std::string text = formatted(_("Unable to write  to %s\n"), setup.settings.config_file);
+    if (error) text += file_reason(GameFilePath(setup), system_reason(error));
+    report(setup.messages, "%s", text.c_str());
+}
+
 // The rewrite from the moment its replacement is prepared.
-static or_failure<rewrite_result> write_and_replace(const message_sink &sink,
-                                                    const program_settings &settings,
-                                                    const file_turn &turn, game_source &source,
-                                                    pass_chain &chain, text_check *check,
-                                                    unique_fd &wp, replacement &next) {
+static or_failure<rewrite_result> write_and_replace(const game_setup &setup, const file_turn &turn,
+                                                    game_source &source, pass_chain &chain,
+                                                    text_check *check, unique_fd &wp,
+                                                    replacement &next) {
+    const program_settings &settings = setup.settings;
     or_failure<off_t> written = switch_file(settings, chain, source.text,
                                             source.leased ? source.fd.fd : -1, wp.fd, &next, check);
     if (!written.ok()) return written.error();
@@ -594,7 +644,7 @@ static or_failure<rewrite_result> write_and_replace(const message_sink &sink,
     case replace_result::changed:
         return rewrite_result::changed;
     case replace_result::cannot_write:
-        report(sink, _("Unable to write  to %s\n"), settings.config_file);
+        report_unwritable(setup, next.error);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
         return failed(_("Unable to read from %s\n"), settings.temp_file);
@@ -616,7 +666,7 @@ or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &tur
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
     or_failure<rewrite_result> result =
-        write_and_replace(setup.messages, setup.settings, turn, source, chain, check, *wp, next);
+        write_and_replace(setup, turn, source, chain, check, *wp, next);
     // Whoever reports the failure may end the process: no new file is left beside the
     // target for the next pick to find.
     if (!result.ok()) abandon_replacement(next, turn);

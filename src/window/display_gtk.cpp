@@ -496,12 +496,22 @@ static std::string pick_text(catalogue &cat, const choice_record *picked) {
     return text;
 }
 
+// A pick that could not be made at all (the temporary file or the game file could not be
+// opened, say) leaves the game file as it was: the window says why and stays open, so that
+// the user can mend the cause and pick again.
+static void show_failed_pick(main_window &shown, const failure &why) {
+    report(shown.setup.messages, why);
+    ShowSettings(shown);
+}
+
 void ClickButton(main_window &shown, choice_record *picked) {
     game_setup &setup = shown.setup;
     group *record = GetGroupStruct(setup.choices, picked->group);
     if (!record) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, picked->group, picked->name));
+    or_failure<pick_outcome> made = PickChoice(setup, picked->group, picked->name);
+    if (!made.ok()) return show_failed_pick(shown, made.error());
+    const pick_outcome &outcome = *made;
     show_pick_outcome(shown, record, outcome);
     if (outcome.result != pick_result::switched) return;
     // A group that had no choice before cannot be given none again.
@@ -538,8 +548,13 @@ void TakeBackPick(main_window &shown) {
     if (!newest) return gtk_widget_error_bell(shown.window);
     game_setup &setup = shown.setup;
     const char *name = newest->group.c_str();
-    pick_outcome outcome = or_fatal(
-        setup.messages, PickChoiceFrom(setup, name, newest->before.c_str(), newest->after.c_str()));
+    or_failure<pick_outcome> made =
+        PickChoiceFrom(setup, name, newest->before.c_str(), newest->after.c_str());
+    if (!made.ok()) {
+        KeepPick(shown.history, std::move(*newest));
+        return show_failed_pick(shown, made.error());
+    }
+    const pick_outcome &outcome = *made;
     // The group may have gone from the header since; the file has the last word.
     show_pick_outcome(shown, GetGroupStruct(setup.choices, name), outcome);
     if (outcome.result == pick_result::moved_on)

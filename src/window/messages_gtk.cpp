@@ -165,6 +165,8 @@ static void on_message(void *area, const char *text, bool fatal, const char *adv
     while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
     if (fatal)
         show_ending(messages, shown_text(message), shown_text(advice));
+    else if (*advice)
+        ShowError(messages, std::string(message) + "\n" + advice);
     else
         ShowError(messages, std::string(message));
 }

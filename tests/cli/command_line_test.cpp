@@ -347,11 +347,15 @@ TEST_F(CommandLineTest, SettingsMessagesComeFirstAndFatalErrorsEndAsEverywhere) 
 
     unlink(game.c_str());
     result = Run({"--list"});
-    EXPECT_THAT(result.stderr_text, ::testing::EndsWith("(3)\nUnable to read from quorvane.xml\n"));
+    EXPECT_THAT(result.stderr_text,
+                ::testing::EndsWith("(3)\nUnable to read from quorvane.xml\n" + game +
+                                    ": No such file or directory\n" + install +
+                                    "/quorvane.xml: No such file or directory\n"));
     EXPECT_EQ(result.stdout_text, "");
     EXPECT_EQ(result.status, 255);
 }
 
+// The user who mends the cause, as the message says why, can pick again at once.
 TEST_F(CommandLineTest, FailedWriteBackEndsWithStatusOneAndStopsTheRest) {
     // As root, the program runs as "nobody", for whom the file's mode holds.
     if (geteuid() == 0) {
@@ -360,11 +364,17 @@ TEST_F(CommandLineTest, FailedWriteBackEndsWithStatusOneAndStopsTheRest) {
     }
     chmod(game.c_str(), 0444);
     ProgramResult result = Run({"--set", "Sound=off", "--get", "Sound"}, true);
-    EXPECT_THAT(result.stderr_text,
-                ::testing::MatchesRegex("(Unable to write  to quorvane\\.xml\n)+"));
+    EXPECT_EQ(result.stderr_text,
+              "Unable to write  to quorvane.xml\n" + game + ": Permission denied\n");
     EXPECT_EQ(result.stdout_text, "");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(game), original);
+
+    chmod(game.c_str(), 0644);
+    result = Run({"--set", "Sound=off", "--get", "Sound"}, true);
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, "off\n");
+    EXPECT_EQ(result.status, 0);
 }
 
 // ---- generated game files ----------------------------------------------------------
@@ -650,7 +660,9 @@ TEST_F(CommandLineTest, GameFileThatIsNoRegularFileIsRefused) {
              {Args{"--list"}, Args{"--get", "Sound"}, Args{"--set", "Sound=off"}}) {
             SCOPED_TRACE(what + " " + args[0]);
             ProgramResult result = Run(args);
-            EXPECT_EQ(result.stderr_text, "Unable to read from quorvane.xml\n");
+            std::string reason = what == "directory" ? "Is a directory" : "not a regular file";
+            EXPECT_EQ(result.stderr_text,
+                      "Unable to read from quorvane.xml\n" + game + ": " + reason + "\n");
             EXPECT_EQ(result.stdout_text, "");
             EXPECT_EQ(result.status, 255);
             struct stat after {};

@@ -63,10 +63,33 @@ TEST_F(PickSafetyTest, FailedPickIsReportedOnceAndLeavesTheWholeOldText) {
     GiveToRunner(other);
     chmod(target.c_str(), 0444);
     ProgramResult result = RunAsUser("pick", "B", "G");
-    EXPECT_EQ(result.stderr_text, "Unable to write  to " + target + "\n");
+    EXPECT_EQ(result.stderr_text,
+              "Unable to write  to " + target + "\n" + target + ": Permission denied\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(target), GameText("A", "X"));
     EXPECT_EQ(read_file(temp), GameText("B", "X"));
+}
+
+// The user mends what made a pick fail, and the next pick works: the failed pick left no
+// temporary file that its owner may not write, and one left so (by hand, or by an older
+// version of the program) is the owner's to replace.
+TEST_F(PickSafetyTest, PickAfterAMendedFailureWorks) {
+    GiveToRunner(work);
+    GiveToRunner(other);
+    for (bool temp_left_read_only : {false, true}) {
+        SCOPED_TRACE(temp_left_read_only ? "temporary file left read-only" : "as the pick left it");
+        write_file(target, GameText("A", "X"));
+        GiveToRunner(target);
+        chmod(target.c_str(), 0444);
+        EXPECT_EQ(RunAsUser("pick", "B", "G").status, 1);
+        chmod(target.c_str(), 0644);
+        if (temp_left_read_only) chmod(temp.c_str(), 0444);
+        ProgramResult result = RunAsUser("pick", "B", "G");
+        EXPECT_EQ(result.stderr_text, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(target), GameText("B", "X"));
+        EXPECT_EQ(ModeOf(temp) & 0600, 0600u);
+    }
 }
 
 // Two instances switch one group each, at the same time, round after round; each round

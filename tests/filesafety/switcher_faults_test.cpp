@@ -22,13 +22,24 @@ TEST_F(SwitcherFaultTest, TemporaryFileThatIsNoRegularFileOrIsTheTargetIsRefused
     mkfifo((work + "/fifo").c_str(), 0644);
     mkdir((work + "/subdir").c_str(), 0755);
     symlink("game.conf", (work + "/link").c_str());
-    for (std::string device : {"/dev/full", "/dev/zero", "fifo", "subdir", "game.conf", "link"}) {
+    // Beneath the message, each place the file was tried and why it could not be used.
+    const std::string missing = ": No such file or directory\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/dev/full", "/dev/full: not a regular file\n"},
+        {"/dev/zero", "/dev/zero: not a regular file\n"},
+        {"fifo", work + "/fifo: not a regular file\n" + install + "/fifo" + missing},
+        {"subdir", work + "/subdir: not a regular file\n" + install + "/subdir" + missing},
+        {"game.conf",
+         work + "/game.conf: the game file itself\n" + install + "/game.conf" + missing},
+        {"link", work + "/link: not a regular file\n" + install + "/link" + missing},
+    };
+    for (const auto &[device, reasons] : cases) {
         SCOPED_TRACE(device);
         temp_file = device;
         Limits limits;
         limits.file_size = 1 << 20;
         ProgramResult result = Run("disable", limits);
-        EXPECT_EQ(result.stderr_text, "Unable to write to " + device + "\n");
+        EXPECT_EQ(result.stderr_text, "Unable to write to " + device + "\n" + reasons);
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(read_file(target), BEFORE);
     }
@@ -57,7 +68,9 @@ TEST_F(SwitcherFaultTest, GameFileThatIsNoRegularFileIsRefusedAtThePick) {
         Limits limits;
         limits.seconds = 20;
         ProgramResult result = Run("enable", limits);
-        EXPECT_EQ(result.stderr_text, "Unable to read from " + target + "\n");
+        std::string reason = what == "directory" ? "Is a directory" : "not a regular file";
+        EXPECT_EQ(result.stderr_text,
+                  "Unable to read from " + target + "\n" + target + ": " + reason + "\n");
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(ModeOf(target) & S_IFMT, kind_before);
         EXPECT_EQ(DirectoryEntries(work), std::vector<std::string>{"game.conf"});
@@ -113,7 +126,8 @@ TEST_F(SwitcherFaultTest, ReadOnlyTargetIsReportedAndLeftAsItWas) {
     GiveToRunner(target);
     chmod(target.c_str(), 0444);
     ProgramResult result = RunAsUser();
-    EXPECT_EQ(result.stderr_text, "Unable to write  to " + target + "\n");
+    EXPECT_EQ(result.stderr_text,
+              "Unable to write  to " + target + "\n" + target + ": Permission denied\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(target), BEFORE);
     EXPECT_EQ(read_file(temp), AFTER);
@@ -137,7 +151,8 @@ TEST_F(SwitcherFaultTest, ReadOnlyTargetInADirectoryThatRefusesNewFilesIsLeftAsI
     chmod(target.c_str(), 0444);
     chmod(work.c_str(), 0555);
     ProgramResult result = RunAsUser();
-    EXPECT_EQ(result.stderr_text, "Unable to write  to " + target + "\n");
+    EXPECT_EQ(result.stderr_text,
+              "Unable to write  to " + target + "\n" + target + ": Permission denied\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(target), BEFORE);
 }
@@ -173,7 +188,8 @@ TEST_F(SmallFilesystemTest, TemporaryFileWithoutRoomEndsTheProcessAndKeepsTheTar
 
 TEST_F(SmallFilesystemTest, TargetWithoutRoomForItsNewTextKeepsItsOldText) {
     ProgramResult result = Run();
-    EXPECT_EQ(result.stderr_text, "Unable to write  to " + config_file + "\n");
+    EXPECT_EQ(result.stderr_text, "Unable to write  to " + config_file + "\n" + config_file +
+                                      ": No space left on device\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(config_file), big);
     EXPECT_EQ(DirectoryEntries(small), std::vector<std::string>{"game.conf"});
@@ -195,7 +211,8 @@ TEST_F(SmallFilesystemTest, FailedRewriteInPlaceIsReportedAndLeavesTheOldTextWho
     chmod(small.c_str(), 0555);
     ProgramResult result = RunAsUser("enable");
     chmod(small.c_str(), 0755);
-    EXPECT_EQ(result.stderr_text, "Unable to write  to " + config_file + "\n");
+    EXPECT_EQ(result.stderr_text, "Unable to write  to " + config_file + "\n" + config_file +
+                                      ": No space left on device\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(config_file), blocks);
     EXPECT_EQ(read_file(temp), live);

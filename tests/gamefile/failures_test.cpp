@@ -51,8 +51,10 @@ class FailureTest : public ::testing::Test {
 };
 
 TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
-    const std::string unreadable = "Unable to read from " + game + "\n";
-    const std::string unwritable = "Unable to write to " + temp + "\n";
+    // The first line as it always was; beneath it, where and why.
+    const std::string missing = ": No such file or directory\n";
+    const std::string unreadable = "Unable to read from " + game + "\n" + game + missing;
+    const std::string unwritable = "Unable to write to " + temp + "\n" + temp + missing;
     char name[] = "B", group[] = "G";
     struct FailureCase {
         const char *what;

@@ -62,13 +62,18 @@ def live_choices(content):
 class MessageCase(WindowCase):
     def pick_that_fails(self, session, group, index, failure):
         """Makes a pick whose write fails; returns what it reported on standard error,
-        which holds the failure message alone, once per write that failed."""
+        which holds the failure message alone (its lines), once per write that failed."""
         before = len(session.stderr_text())
         session.pick(group, index)
         reported = session.stderr_text()[before:]
         self.assertTrue(reported)
-        self.assertEqual(set(reported.splitlines()), {failure})
+        self.assertEqual(set(reported.splitlines()), set(failure.splitlines()))
         return reported.rstrip("\n")
+
+    def failed_write(self, name, reason):
+        """The message of a game file that could not be written: where it is and why,
+        beneath the first line."""
+        return FAILED_WRITE % name + "\n%s: %s" % (self.installation.path(name), reason)
 
     def open_with(self, files, temp_file=b"game.temp"):
         files = dict({"setup.config": SETTINGS % (b"game.conf", temp_file),
@@ -123,7 +128,7 @@ class FailedPickTest(MessageCase):
         game = lambda: self.installation.read("disk/game.conf")
 
         self.remount("ro")
-        failure = FAILED_WRITE % "disk/game.conf"
+        failure = self.failed_write("disk/game.conf", "Read-only file system")
         video_failed = self.pick_that_fails(session, "Video", 1, failure)
         self.assertEqual(harness.message_texts(session), [video_failed + "\n" + KEEPS_LOW])
         self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
@@ -156,7 +161,8 @@ class FailedPickTest(MessageCase):
         except OSError:
             pass
         os.close(filler)
-        failed = self.pick_that_fails(session, "Video", 1, FAILED_WRITE % "disk/game.conf")
+        failed = self.pick_that_fails(session, "Video", 1, self.failed_write(
+            "disk/game.conf", "No space left on device"))
         self.assertEqual(harness.message_texts(session), [failed + "\n" + KEEPS_LOW])
         self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
         self.assertEqual(self.installation.read("disk/game.conf"), GAME)
@@ -211,28 +217,26 @@ class WindowsDiskTest(MessageCase):
 
 
 class EndingTest(MessageCase):
-    def test_temporary_file_that_cannot_be_written_ends_after_the_dialog(self):
-        def close_dialog_window(session, dialog):
-            dialogs = [int(window) for window in session.visible_windows()
-                       if int(window) != session.window]
-            harness.send_close_request(dialogs[0])
+    def test_temporary_file_that_cannot_be_written_is_said_and_the_window_stays(self):
+        # Settings are read before the window, the temporary file only on a pick. The user
+        # can mend the cause while the window is open, so it says why and stays.
+        session = self.open_with({"game.conf": GAME}, temp_file=b"missing/game.temp")
+        failed = self.pick_that_fails(session, "Video", 1, "\n".join([
+            "Unable to write to missing/game.temp",
+            "%s: No such file or directory" % self.installation.path("missing/game.temp"),
+            "%s/missing/game.temp: No such file or directory" % self.installation.install]))
+        harness.wait_for("the message", lambda: harness.message_texts(session) == [failed])
+        self.assertEqual([int(window) for window in session.visible_windows()
+                          if int(window) != session.window], [])
+        self.assertIsNone(session.process.poll())
+        self.assertEqual(session.rows(), [[("Video", "Low detail"), ("Sound", "on")]])
+        self.assertEqual(self.installation.read("game.conf"), GAME)
 
-        for way, dismiss in [("with its button", harness.dismiss_dialog),
-                             ("by closing its window", close_dialog_window)]:
-            with self.subTest(dismissed=way):
-                # Settings are read before the window, the temporary file only on a pick.
-                session = self.open_with({"game.conf": GAME}, temp_file=b"missing/game.temp")
-                dialog = harness.pick_and_wait_for_dialog(session, "Video", 1)
-                texts = harness.dialog_texts(session, dialog)
-                self.assertEqual(texts[0], "Unable to write to missing/game.temp")
-                self.assertIn(self.installation.work, texts[1])
-                # The program waits for the user before it ends.
-                self.assertIsNone(session.process.poll())
-                dismiss(session, dialog)
-                self.assertEqual(session.wait_exit(), 255)
-                self.assertEqual(session.stderr_text(), "Unable to write to missing/game.temp\n")
-                self.assertEqual(self.installation.read("game.conf"), GAME)
-
+        os.mkdir(self.installation.path("missing"))
+        session.pick("Video", 1)
+        self.assertFileBecomes(VIDEO_HIGH, "game.conf")
+        self.assertEqual(harness.message_texts(session), [])
+        self.assertEqual(session.rows(), [[("Video", "High detail"), ("Sound", "on")]])
 
     def test_game_file_that_is_no_regular_file_ends_after_the_dialog(self):
         # A FIFO would have the program wait for a writer, before its window showed.
@@ -243,11 +247,13 @@ class EndingTest(MessageCase):
                 session = harness.Session(self.installation)
                 self.addCleanup(session.stop)
                 dialog = harness.wait_for_dialog(session)
-                self.assertEqual(harness.dialog_texts(session, dialog)[0],
-                                 "Unable to read from game.conf")
+                reason = "Is a directory" if kind == "directory" else "not a regular file"
+                said = "Unable to read from game.conf\n%s: %s" % (
+                    self.installation.path("game.conf"), reason)
+                self.assertEqual(harness.dialog_texts(session, dialog)[0], said)
                 harness.dismiss_dialog(session, dialog)
                 self.assertEqual(session.wait_exit(), 255)
-                self.assertEqual(session.stderr_text(), "Unable to read from game.conf\n")
+                self.assertEqual(session.stderr_text(), said + "\n")
 
 
 NO_CONFIG_FILE = ("Fatal Error. Name of config file not found. What can I do without a config "
