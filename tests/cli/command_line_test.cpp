@@ -1051,6 +1051,9 @@ TEST_F(CommandLineTest, ProfilesThatHoldNoTextAreRefusedShortAndVisibly) {
          "The profile profile is in UTF-16; save it as UTF-8\n"},
         {"CR line ends", "Sound=surround\rDetail=high\r", "",
          "profile:1: unexpected \\r in the line Sound=surround\\rDetail=high\n"},
+        // Read by LF alone, the whole profile would be one comment, skipped without a word.
+        {"CR line ends after a comment", "# mine\rDetail=high\r", "",
+         "profile:1: unexpected \\r in the line # mine\\rDetail=high\n"},
         {"a line of 100 KiB", "Sound=off\n" + long_line + "\n", "",
          "profile:2: the line is longer than 64 KiB: " + std::string(60, 'x') + "…\n"},
         {"a long malformed line", "Sound=off\n\x1b[31m" + std::string(100, 'y') + "\n", "",
