@@ -21,6 +21,7 @@
 #include "installation_copy.h"
 #include "json_list.h"
 #include "live_blocks.h"
+#include "name_escapes.h"
 #include "pick.h"
 #include "profiles.h"
 #include "report.h"
@@ -74,6 +75,15 @@ static const char HELP_BODY[] =
        "--check found a fault, 2 a wrong option or a group or choice that the game's\n"
        "file does not offer, 3 nothing to change (with --unchanged-status), 255 a fatal\n"
        "error.\n");
+
+// How names are escaped, apart from the body so that the body's translations stay whole.
+static const char HELP_NAMES[] =
+    /* TRANSLATORS: the option names and the escapes (\t, \n, \\, \r, \=, \#, \xHH) stay as
+       they are; keep lines within 80 columns. */
+    N_("In names, --list writes a tab, a line feed and a backslash as \\t, \\n and \\\\;\n"
+       "--export writes these, a carriage return as \\r, an = and a leading # of a\n"
+       "group as \\= and \\#, and a byte that is not text as \\xHH. --set and --import\n"
+       "read the same escapes. A profile is UTF-8 text of at most 1 MiB, 64 KiB a line.\n");
 
 static const char VERSION_TEXT[] = "setup " SETUP_VERSION "\n";
 
@@ -204,16 +214,18 @@ static gboolean on_get(const gchar *, const gchar *value, gpointer data, GError 
     return TRUE;
 }
 
-// Choice names may hold "=" and group names seldom do, so the first "=" splits.
+// Choice names may hold "=" and group names seldom do, so the first "=" splits; a group's
+// own "=" is written "\=", as in a profile line, whose escapes the argument takes.
 static gboolean on_set(const gchar *, const gchar *value, gpointer data, GError **error) {
-    const char *equals = strchr(value, '=');
-    if (!equals) {
+    std::string_view text = value;
+    size_t equals = split_point(text);
+    if (equals == std::string_view::npos) {
         g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
                     _("--set takes GROUP=CHOICE, not %s"), value);
         return FALSE;
     }
     next_option(data).requests.push_back(
-        {request_kind::set, std::string(value, equals), std::string(equals + 1)});
+        {request_kind::set, unescaped(text.substr(0, equals)), unescaped(text.substr(equals + 1))});
     return TRUE;
 }
 
@@ -319,11 +331,13 @@ static int finish_output(const message_sink &sink, int status) {
 
 static void print(std::string_view text) { fwrite(text.data(), 1, text.size(), stdout); }
 
-static std::string joined(const std::vector<std::string> &names) {
+// The names separated by spaces, each in the form that `form` gives it.
+static std::string joined(const std::vector<std::string> &names,
+                          std::string (*form)(std::string_view) = nullptr) {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += ' ';
-        text += names[i];
+        text += form ? form(names[i]) : names[i];
     }
     return text;
 }
@@ -337,11 +351,12 @@ static void list_groups(game_setup &setup) {
     auto choices = ChoicesByGroup(cat);
     for (group *G = &cat.groups; G; G = G->next) {
         if (!G->name) continue;
-        std::string line = std::string(G->name) + '\t' + (G->current ? G->current : "") + '\t';
+        std::string line =
+            list_form(G->name) + '\t' + list_form(G->current ? G->current : "") + '\t';
         auto found = choices.find(G->name);
-        if (found != choices.end()) line += joined(found->second);
+        if (found != choices.end()) line += joined(found->second, list_form);
         if (const std::string *installed = DifferingInstalledChoice(copy, G->name, G->current))
-            line += '\t' + *installed;
+            line += '\t' + list_form(*installed);
         print(line + '\n');
     }
 }
@@ -537,7 +552,8 @@ static std::optional<int> run_options(game_setup &setup, int argc, char **argv) 
         return 2;
     }
     if (options.help || options.version) {
-        print(options.help ? std::string(_(USAGE_LINE)) + _(HELP_BODY) : VERSION_TEXT);
+        print(options.help ? std::string(_(USAGE_LINE)) + _(HELP_BODY) + _(HELP_NAMES)
+                           : VERSION_TEXT);
         return finish_output(setup.messages, 0);
     }
     if (options.requests.empty()) return std::nullopt;

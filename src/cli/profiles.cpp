@@ -1,5 +1,6 @@
 #include "profiles.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <glib/gi18n.h>
 #include <string_view>
@@ -8,26 +9,91 @@
 
 #include "general.h"
 #include "installation_copy.h"
+#include "name_escapes.h"
 #include "report.h"
+#include "xml_scan.h"
 
 std::string profile_text(const catalogue &cat) {
     std::string text;
     for (const group *G = &cat.groups; G; G = G->next)
-        if (G->name && G->current) text += std::string(G->name) + '=' + G->current + '\n';
+        if (G->name && G->current)
+            text += profile_form(G->name, name_role::group) + '=' +
+                    profile_form(G->current, name_role::choice) + '\n';
     return text;
 }
 
-// Reads the whole of the file open on `fd`; false when it cannot.
-static bool read_all(int fd, std::string &text) {
+// Bounds far above any real profile, whose lines hold names that a header line of at most
+// 1,023 bytes declares: a device or a file that is no profile is refused before it fills
+// the memory. The messages name them.
+static const size_t PROFILE_MOST_BYTES = 1024 * 1024;
+static const size_t LINE_MOST_BYTES = 64 * 1024;
+// How much of a refused line its message quotes.
+static const size_t QUOTED_CHARACTERS = 60;
+
+enum class read_outcome { read, failed, too_large };
+
+// Reads the whole of the file open on `fd`, up to one byte past the bound.
+static read_outcome read_all(int fd, std::string &text) {
     char buffer[64 * 1024];
-    for (ssize_t n; (n = read_some(fd, buffer, sizeof buffer)) != 0; text.append(buffer, n))
-        if (n < 0) return false;
-    return true;
+    for (ssize_t n; (n = read_some(fd, buffer, sizeof buffer)) != 0; text.append(buffer, n)) {
+        if (n < 0) return read_outcome::failed;
+        if (text.size() > PROFILE_MOST_BYTES) return read_outcome::too_large;
+    }
+    return text.size() > PROFILE_MOST_BYTES ? read_outcome::too_large : read_outcome::read;
+}
+
+// Whether the text is UTF-16: by its byte order mark, or by the NUL that half of each
+// character of plain text is.
+static bool is_utf16(std::string_view text) {
+    if (text.size() < 2) return false;
+    if (text.substr(0, 2) == "\xff\xfe" || text.substr(0, 2) == "\xfe\xff") return true;
+    return (text[0] == '\0') != (text[1] == '\0');
 }
 
 // A profile's name as its messages give it.
 static std::string profile_name(const std::string &path) {
     return path == "-" ? _("standard input") : path;
+}
+
+// The escape that a message shows for a byte that no profile line holds, where the line
+// holds one: a NUL byte would cut a name short, and a CR that no LF follows ends no line
+// here (a CRLF line end is a line end and its trailing blanks).
+static const char *unexpected_byte(std::string_view line) {
+    if (line.find('\0') != std::string_view::npos) return "\\0";
+    if (line.find('\r') != std::string_view::npos) return "\\r";
+    return nullptr;
+}
+
+// Adds the pick of line `number`; false, having said why, when the line is none that a
+// profile holds. Lines are quoted shortened, with the bytes that cannot be seen escaped.
+static bool read_line(const message_sink &sink, const std::string &name, long number,
+                      std::string_view raw, std::vector<wanted_pick> &picks) {
+    std::string_view line = without_trailing_blanks(raw);
+    std::string quoted = shown(line, QUOTED_CHARACTERS);
+    if (raw.size() > LINE_MOST_BYTES) {
+        /* TRANSLATORS: the profile's name, its line number and the start of the line. */
+        report(sink, _("%s:%ld: the line is longer than 64 KiB: %s\n"), name.c_str(), number,
+               quoted.c_str());
+        return false;
+    }
+    if (const char *bad = unexpected_byte(line)) {
+        /* TRANSLATORS: the profile's name, its line number, a byte written as \0 (NUL) or
+           \r (carriage return), and the line with such bytes written so. */
+        report(sink, _("%s:%ld: unexpected %s in the line %s\n"), name.c_str(), number, bad,
+               quoted.c_str());
+        return false;
+    }
+    if (line.empty() || line[0] == '#') return true;
+    size_t equals = split_point(line);
+    if (equals == std::string_view::npos || equals == 0 || equals + 1 == line.size()) {
+        /* TRANSLATORS: the profile's name, its line number and the line itself. */
+        report(sink, _("%s:%ld: expected GROUP=CHOICE, not %.*s\n"), name.c_str(), number,
+               static_cast<int>(quoted.size()), quoted.data());
+        return false;
+    }
+    picks.push_back({{unescaped(line.substr(0, equals)), unescaped(line.substr(equals + 1))},
+                     name + ":" + std::to_string(number) + ": "});
+    return true;
 }
 
 // The path is taken from where the program was started, as the user typed it there.
@@ -37,30 +103,29 @@ bool read_profile(const message_sink &sink, const directories &places, const std
     unique_fd file(path == "-" ? dup(STDIN_FILENO)
                                : openat(places.start, path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (!file || fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode) || !read_all(file.fd, text)) {
+    read_outcome outcome = read_outcome::failed;
+    if (file && fstat(file.fd, &st) == 0 && !S_ISDIR(st.st_mode)) outcome = read_all(file.fd, text);
+    if (outcome == read_outcome::failed)
         report(sink, _("Unable to read the profile %s\n"), name.c_str());
+    if (outcome == read_outcome::too_large) {
+        /* TRANSLATORS: %s is the profile's name. */
+        report(sink, _("The profile %s is larger than 1 MiB\n"), name.c_str());
+    }
+    if (outcome != read_outcome::read) return false;
+    std::string_view lines = text;
+    if (lines.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK)
+        lines.remove_prefix(BYTE_ORDER_MARK_SIZE);
+    if (is_utf16(lines)) {
+        /* TRANSLATORS: %s is the profile's name. */
+        report(sink, _("The profile %s is in UTF-16; save it as UTF-8\n"), name.c_str());
         return false;
     }
     bool whole = true;
     long number = 0;
-    for (size_t at = 0; at < text.size(); ++number) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line =
-            without_trailing_blanks(std::string_view(text).substr(at, end - at));
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = std::min(lines.find('\n', at), lines.size());
+        whole = read_line(sink, name, ++number, lines.substr(at, end - at), picks) && whole;
         at = end + 1;
-        if (line.empty() || line[0] == '#') continue;
-        size_t equals = line.find('=');
-        if (equals == std::string_view::npos || equals == 0 || equals + 1 == line.size()) {
-            /* TRANSLATORS: the profile's name, its line number and the line itself. */
-            report(sink, _("%s:%ld: expected GROUP=CHOICE, not %.*s\n"), name.c_str(), number + 1,
-                   static_cast<int>(line.size()), line.data());
-            whole = false;
-            continue;
-        }
-        picks.push_back(
-            {{std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))},
-             name + ":" + std::to_string(number + 1) + ": "});
     }
     return whole;
 }

@@ -61,6 +61,22 @@ const char EXAMPLE_LIST[] = "Resolution\tr800\tr640 r800 r1024\n"
                             "Sound\tstereo\toff stereo surround\n"
                             "Controls\tkeyboard\tkeyboard gamepad\n";
 
+// A header splits names at spaces only: its names may hold what a profile line would take
+// for a comment, a split, a line's end or trimmed blanks.
+const char HOSTILE_NAMES[] = "<!--\n"
+                             "#groups #Player1 Mode=Fast Tab\tbed Gr\xe9 back\\slash\n"
+                             "#cat #Player1 a1 b1\n"
+                             "#cat Mode=Fast on off=1\n"
+                             "#cat Tab\tbed x\ty z\n"
+                             "#cat Gr\xe9 \xe0 b\n"
+                             "#cat back\\slash c\\d e\n"
+                             "#set #Player1 a1\n"
+                             "#set Mode=Fast on\n"
+                             "#set Tab\tbed x\ty\n"
+                             "#set Gr\xe9 \xe0\n"
+                             "#set back\\slash c\\d\n"
+                             "#endheader -->\n<g/>\n";
+
 // Each pair: the text before and after the change, which occurs once in the file.
 std::string Switched(std::string text,
                      const std::vector<std::pair<std::string, std::string>> &changes) {
@@ -253,6 +269,22 @@ TEST_F(CommandLineTest, ListKeepsTheWindowsGroupsChoicesAndOrder) {
                                   "A\tz=1\tx y z=1\n"
                                   "\n"
                                   "z=1\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+// A tab, line feed or backslash in a name would cut a row where it does not end or make it
+// read as another: the list escapes them, while --get gives the bytes as they are.
+TEST_F(CommandLineTest, ListEscapesWhatWouldCutItsRows) {
+    write_file(game, HOSTILE_NAMES);
+    ProgramResult result = Run({"--list", "--get", "Tab\tbed", "--get", "back\\slash"});
+    EXPECT_EQ(result.stdout_text, "#Player1\ta1\ta1 b1\n"
+                                  "Mode=Fast\ton\ton off=1\n"
+                                  "Tab\\tbed\tx\\ty\tx\\ty z\n"
+                                  "Gr\xe9\t\xe0\t\xe0 b\n"
+                                  "back\\\\slash\tc\\\\d\tc\\\\d e\n"
+                                  "x\ty\n"
+                                  "c\\d\n");
+    EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(result.status, 0);
 }
 
@@ -976,6 +1008,112 @@ TEST_F(CommandLineTest, MalformedProfilesAreRefusedWithTheirLine) {
     ProgramResult missing = Run({"--import", "nowhere"});
     EXPECT_EQ(missing.stderr_text, "Unable to read the profile nowhere\n");
     EXPECT_EQ(missing.status, 2);
+}
+
+TEST_F(CommandLineTest, ProfilesKeepEveryNameThatAHeaderCanHold) {
+    write_file(game, HOSTILE_NAMES);
+    ProgramResult exported = Run({"--export"});
+    EXPECT_EQ(exported.stdout_text, "\\#Player1=a1\n"
+                                    "Mode\\=Fast=on\n"
+                                    "Tab\\tbed=x\\ty\n"
+                                    "Gr\\xE9=\\xE0\n"
+                                    "back\\\\slash=c\\\\d\n");
+    EXPECT_EQ(exported.status, 0);
+    write_file(root / "profile", exported.stdout_text);
+
+    // --set takes the profile's escapes; a backslash that starts none stays.
+    ProgramResult changed = Run({"--set", "\\#Player1=b1", "--set", "Mode\\=Fast=off=1", "--set",
+                                 "Tab\\tbed=z", "--set", "Gr\\xE9=b", "--set", "back\\slash=e",
+                                 "--get", "#Player1", "--get", "Mode=Fast", "--get", "Tab\tbed"});
+    EXPECT_EQ(changed.stderr_text, "");
+    EXPECT_EQ(changed.stdout_text, "b1\noff=1\nz\n");
+    EXPECT_EQ(changed.status, 0);
+    EXPECT_EQ(Run({"--export"}).stdout_text, "\\#Player1=b1\n"
+                                             "Mode\\=Fast=off=1\n"
+                                             "Tab\\tbed=z\n"
+                                             "Gr\\xE9=b\n"
+                                             "back\\\\slash=e\n");
+
+    ProgramResult imported = Run({"--import", "profile"});
+    EXPECT_EQ(imported.stderr_text, "");
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(read_file(game), HOSTILE_NAMES);
+}
+
+// Each refused profile leaves the game file's bytes as they were, and its message shows
+// what is wrong in a few visible characters.
+TEST_F(CommandLineTest, ProfilesThatHoldNoTextAreRefusedShortAndVisibly) {
+    const std::string long_line(100 * 1024, 'x');
+    const struct {
+        const char *what;
+        std::string profile; // written to the file "profile" and read from it
+        std::string path;    // read instead where given
+        std::string message;
+    } cases[] = {
+        {"a NUL byte in a choice", std::string("Detail=high\0junk\n", 17), "",
+         "profile:1: unexpected \\0 in the line Detail=high\\0junk\n"},
+        {"a NUL byte in a group", std::string("Sound=off\nDetail\0=high\n", 23), "",
+         "profile:2: unexpected \\0 in the line Detail\\0=high\n"},
+        {"UTF-16 with its mark",
+         std::string("\xff\xfe"
+                     "D\0=\0x\0\n\0",
+                     10),
+         "", "The profile profile is in UTF-16; save it as UTF-8\n"},
+        {"UTF-16 BE without a mark", std::string("\0D\0=\0x\0\n", 8), "",
+         "The profile profile is in UTF-16; save it as UTF-8\n"},
+        {"CR line ends", "Sound=surround\rDetail=high\r", "",
+         "profile:1: unexpected \\r in the line Sound=surround\\rDetail=high\n"},
+        // Read by LF alone, the whole profile would be one comment, skipped without a word.
+        {"CR line ends after a comment", "# mine\rDetail=high\r", "",
+         "profile:1: unexpected \\r in the line # mine\\rDetail=high\n"},
+        {"a line of 100 KiB", "Sound=off\n" + long_line + "\n", "",
+         "profile:2: the line is longer than 64 KiB: " + std::string(60, 'x') + "…\n"},
+        {"a long malformed line", "Sound=off\n\x1b[31m" + std::string(100, 'y') + "\n", "",
+         "profile:2: expected GROUP=CHOICE, not \\x1B[31m" + std::string(55, 'y') + "…\n"},
+        {"20 MB in one line", "Detail=" + std::string(20 * 1000 * 1000, 'z'), "",
+         "The profile profile is larger than 1 MiB\n"},
+        {"an endless device", "", "/dev/zero", "The profile /dev/zero is larger than 1 MiB\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(root / "profile", c.profile);
+        ProgramResult result = Run({"--import", c.path.empty() ? "profile" : c.path});
+        EXPECT_EQ(result.stderr_text, c.message);
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(read_file(game), original);
+    }
+    ProgramResult endless = Run({"--import", "-"}, false, "/dev/zero");
+    EXPECT_EQ(endless.stderr_text, "The profile standard input is larger than 1 MiB\n");
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(read_file(game), original);
+}
+
+// What an editor on another system may add around the lines is no part of them.
+TEST_F(CommandLineTest, ProfilesWithAMarkOrCrlfLineEndsAreTaken) {
+    for (const std::string &profile : {std::string("\xef\xbb\xbf"
+                                                   "Detail=high\nSound=off\n"),
+                                       std::string("Detail=high\r\nSound=off\r\n"),
+                                       std::string("\xef\xbb\xbf"
+                                                   "Detail=high\r\nSound=off")}) {
+        SCOPED_TRACE(profile);
+        write_file(game, original);
+        write_file(root / "profile", profile);
+        ProgramResult result = Run({"--import", "profile", "--get", "Detail", "--get", "Sound"});
+        EXPECT_EQ(result.stderr_text, "");
+        EXPECT_EQ(result.stdout_text, "high\noff\n");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// A profile from before there were escapes: a lone backslash in a name is the name's.
+TEST_F(CommandLineTest, ProfilesWithALoneBackslashReadAsBefore) {
+    write_file(game, HOSTILE_NAMES);
+    write_file(root / "profile", "back\\slash=e\n");
+    ProgramResult result = Run({"--import", "profile", "--export"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_THAT(result.stdout_text, ::testing::HasSubstr("\nback\\\\slash=e\n"));
+    EXPECT_EQ(result.status, 0);
 }
 
 // ---- back to the game's defaults -------------------------------------------------------
