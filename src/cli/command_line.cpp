@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backup.h"
 #include "central.h"
 #include "file_check.h"
 #include "header_reader.h"
@@ -320,6 +321,12 @@ static command_line read_command_line(int argc, char **argv) {
     return options;
 }
 
+// The fault, then the usage line, then `pointer` when there is one.
+static void report_usage_fault(const message_sink &sink, const std::string &fault,
+                               const char *pointer = "") {
+    report(sink, "%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
+}
+
 // ---- answering them ------------------------------------------------------------------
 
 // A list cut short must not pass for a whole one.
@@ -501,6 +508,32 @@ static bool needs_no_settings(const request &R) {
     return R.kind == request_kind::set || R.kind == request_kind::check;
 }
 
+// The files that a run reads and writes besides the backup, under every path that the
+// program may take them from.
+static std::vector<std::string> files_in_use(const game_setup &setup) {
+    const char *temp = setup.settings.temp_file;
+    return {GameFilePath(setup), "setup.config", InInstallation(setup.places, "setup.config"), temp,
+            InInstallation(setup.places, temp)};
+}
+
+// What is wrong with the backup's name, found before anything is written: a name the
+// system cannot take would fail only once the file is replaced, and a backup that takes
+// the place of a file the run uses tramples on it.
+static std::string backup_name_fault(const game_setup &setup, const std::string &suffix) {
+    backup_site site = locate_backup(GameFilePath(setup), suffix);
+    if (!backup_name_fits(site))
+        /* TRANSLATORS: %s is the backup's path: the game file's and a suffix. */
+        return formatted(_("--backup: the backup's name %s is too long"),
+                         (site.path.empty() ? site.place.name : site.path).c_str());
+    for (const std::string &path : files_in_use(setup))
+        if (backup_replaces(site, path))
+            /* TRANSLATORS: %s is the backup's path; the file is the game's file, its temporary
+               file or setup.config. */
+            return formatted(_("--backup: the backup %s would replace a file that setup uses"),
+                             site.path.c_str());
+    return "";
+}
+
 // Status 3 for a run that had nothing to change, when asked for it.
 static const int NOTHING_TO_CHANGE = 3;
 
@@ -510,6 +543,12 @@ static int run_requests(game_setup &setup, const command_line &options) {
     const std::vector<request> &requests = options.requests;
     or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
     or_fatal(setup.messages, LoadConfig(setup));
+    std::string fault =
+        options.backup_suffix ? backup_name_fault(setup, *options.backup_suffix) : "";
+    if (!fault.empty()) {
+        report_usage_fault(setup.messages, fault);
+        return 2;
+    }
     // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
     // this scan of the whole file.
     if (!std::all_of(requests.begin(), requests.end(), needs_no_settings))
@@ -536,12 +575,6 @@ static int run_requests(game_setup &setup, const command_line &options) {
     }
     if (status == 0 && options.unchanged_status && !changed) status = NOTHING_TO_CHANGE;
     return finish_output(setup.messages, status);
-}
-
-// The fault, then the usage line, then `pointer` when there is one.
-static void report_usage_fault(const message_sink &sink, const std::string &fault,
-                               const char *pointer = "") {
-    report(sink, "%s\n%s%s", fault.c_str(), _(USAGE_LINE), pointer);
 }
 
 // The exit status when the arguments hold options of the program's own; none otherwise.

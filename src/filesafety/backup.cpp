@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -10,6 +11,12 @@
 // Only the process holding the turn makes a backup of the file, so the hidden name can be
 // the same every time: what a killed run left under it is simply replaced.
 static std::string hidden_name(const std::string &name) { return "." + name + ".new"; }
+
+// A copy that could not get its names would be found out only once the file is replaced.
+static bool name_fits(int directory, const std::string &name) {
+    long most = fpathconf(directory, _PC_NAME_MAX);
+    return name.size() <= size_t(most > 0 ? most : NAME_MAX);
+}
 
 static bool copy_whole(int source, int destination) {
     std::vector<char> buffer(128 * 1024);
@@ -52,6 +59,7 @@ bool prepare_backup(const file_turn &turn, int source, const std::string &suffix
                     pending_backup &backup) {
     if (!turn.directory) return false;
     backup.name = turn.name + suffix;
+    if (!name_fits(turn.directory.fd, hidden_name(backup.name))) return false;
     struct stat older;
     if (fstatat(turn.directory.fd, backup.name.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(older.st_mode))
@@ -77,11 +85,53 @@ static bool give_hidden_name(pending_backup &backup, int directory) {
     return true;
 }
 
-static std::string directory_path(int directory) {
+// The directory's absolute path: "." when the system does not tell it, and none when it is
+// longer than a path may be.
+static std::optional<std::string> directory_path(int directory) {
     char path[PATH_MAX];
     std::string own = "/proc/self/fd/" + std::to_string(directory);
     ssize_t length = readlink(own.c_str(), path, sizeof path);
+    if (length == ssize_t(sizeof path) || (length < 0 && errno == ENAMETOOLONG))
+        return std::nullopt;
     return length > 0 ? std::string(path, length) : ".";
+}
+
+static std::string path_in(const std::string &directory, const std::string &name) {
+    return (directory == "/" ? "" : directory) + "/" + name;
+}
+
+backup_site locate_backup(const std::string &target, const std::string &suffix) {
+    backup_site site{locate_file(target), ""};
+    if (!site.place.directory) return site;
+    site.place.name += suffix;
+    std::optional<std::string> directory = directory_path(site.place.directory.fd);
+    if (directory) site.path = path_in(*directory, site.place.name);
+    return site;
+}
+
+bool backup_name_fits(const backup_site &site) {
+    if (!site.place.directory) return true;
+    return !site.path.empty() && site.path.size() < PATH_MAX &&
+           name_fits(site.place.directory.fd, hidden_name(site.place.name));
+}
+
+static bool same_file(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool backup_replaces(const backup_site &site, const std::string &path) {
+    file_place other = entry_place(path);
+    if (!site.place.directory || !other.directory) return false;
+    struct stat ours, theirs;
+    bool same_directory = fstat(site.place.directory.fd, &ours) == 0 &&
+                          fstat(other.directory.fd, &theirs) == 0 && same_file(ours, theirs);
+    if (same_directory && site.place.name == other.name) return true;
+    // One entry under two spellings, as on a filesystem that ignores case; a second hard
+    // link is an entry of its own, which the backup's rename leaves alone.
+    int no_follow = AT_SYMLINK_NOFOLLOW;
+    return fstatat(site.place.directory.fd, site.place.name.c_str(), &ours, no_follow) == 0 &&
+           fstatat(other.directory.fd, other.name.c_str(), &theirs, no_follow) == 0 &&
+           same_file(ours, theirs) && ours.st_nlink == 1;
 }
 
 std::string put_backup_in_place(pending_backup &backup, const file_turn &turn) {
@@ -94,8 +144,7 @@ std::string put_backup_in_place(pending_backup &backup, const file_turn &turn) {
     backup.hidden.clear();
     unique_fd listing(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing) fsync(listing.fd);
-    std::string path = directory_path(directory);
-    return (path == "/" ? "" : path) + "/" + backup.name;
+    return path_in(directory_path(directory).value_or("."), backup.name);
 }
 
 void drop_backup(pending_backup &backup, const file_turn &turn) {

@@ -15,6 +15,24 @@ struct pending_backup {
     std::string name;   // the backup's name in the turn's directory
 };
 
+// Where the backup of the file that `target` names would be put under `suffix`: beside the
+// file that links lead to.
+struct backup_site {
+    file_place place;
+    std::string path; // absolute, as it is reported
+};
+
+backup_site locate_backup(const std::string &target, const std::string &suffix);
+
+// Whether the backup's name, and the name that its copy has on the way, fit its directory,
+// and its path is one that the system takes. A site whose directory cannot be reached is
+// left for the run to report.
+bool backup_name_fits(const backup_site &site);
+
+// Whether the backup would take the place of what `path` names (a link at its end is the
+// link itself, which a rename replaces).
+bool backup_replaces(const backup_site &site, const std::string &path);
+
 // Copies the whole text open on `source` into a new file beside the turn's file, with that
 // file's owner, group, permission bits and extended attributes; where it cannot have them
 // (the file is another user's, or a group's the user is not in), the copy is the user's

@@ -22,33 +22,31 @@
 
 // ---- names -----------------------------------------------------------------------------
 
-// Finds the directory and name of the file that `target` finally names: links followed,
-// so that they stay links, one directory at a time, so that no path grows beyond what the
-// system takes. A target that does not exist yet is created under its own name.
-static void locate(std::string target, file_turn &turn) {
+file_place entry_place(const std::string &path, int at) {
+    size_t slash = path.rfind('/');
+    std::string in = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    unique_fd directory(openat(at, in.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory) return file_place();
+    return {std::move(directory), name};
+}
+
+file_place locate_file(std::string target) {
+    file_place place;
     int at = AT_FDCWD;
-    unique_fd directory;
     for (int hop = 0; hop < 40; ++hop) {
-        size_t slash = target.rfind('/');
-        std::string in = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : target.substr(0, slash);
-        std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
-        directory = unique_fd(openat(at, in.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!directory) return;
-        at = directory.fd;
+        place = entry_place(target, at);
+        if (!place.directory) return file_place();
+        at = place.directory.fd;
         struct stat st;
         char link[PATH_MAX];
         ssize_t length = -1;
-        if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            length = readlinkat(at, name.c_str(), link, sizeof link);
-        if (length < 0) {
-            turn.directory = std::move(directory);
-            turn.name = name;
-            return;
-        }
+        if (fstatat(at, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            length = readlinkat(at, place.name.c_str(), link, sizeof link);
+        if (length < 0) return place;
         target.assign(link, length);
     }
+    return file_place();
 }
 
 // New files are hidden beside the target as ".NAME.new-" and six random letters.
@@ -169,7 +167,9 @@ static void lock_file(file_turn &turn) {
 
 file_turn take_turn(const std::string &target) {
     file_turn turn;
-    locate(target, turn);
+    file_place place = locate_file(target);
+    turn.directory = std::move(place.directory);
+    turn.name = std::move(place.name);
     if (!turn.directory) return turn;
     unique_fd listing(openat(turn.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing && lock(listing.fd)) {

@@ -4,12 +4,28 @@
 #ifndef SETUP_REPLACE_H
 #define SETUP_REPLACE_H
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include "general.h"
 #include "outside_changes.h"
+
+// Where the file that `target` finally names is: links followed, so that they stay links,
+// one directory at a time, so that no path grows beyond what the system takes. A target
+// that does not exist yet is created under its own name. The directory is closed when it
+// cannot be reached (or the links go round).
+struct file_place {
+    unique_fd directory; // O_PATH
+    std::string name;    // the file's name in it
+};
+
+file_place locate_file(std::string target);
+
+// The directory and name of the entry that `path` (taken from `at`) names: links followed
+// on the way to the directory, not the one the entry may be.
+file_place entry_place(const std::string &path, int at = AT_FDCWD);
 
 // This process's turn on a game file. The file is known by a descriptor of its directory
 // and its name there, links followed, so that no path is built that could grow beyond what

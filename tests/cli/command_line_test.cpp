@@ -1402,6 +1402,116 @@ TEST_F(CommandLineTest, BackupKeepsTheOldTextOnlyWhenTheRunChangedTheFile) {
                                        "quorvane.xml~", "setup.config"));
 }
 
+// A backup that could not get its name, or that would take the place of a file the run
+// uses, is refused as a wrong option before anything is written: found only once the file
+// is replaced, the old text would be gone with the change made.
+TEST_F(CommandLineTest, BackupThatCannotHaveItsNameIsRefusedBeforeAnythingIsWritten) {
+    const std::string settings = read_file(EXAMPLES "/setup.config");
+    const size_t most = pathconf(work.c_str(), _PC_NAME_MAX), name = strlen("quorvane.xml");
+    // On its way the copy is named ".NAME.new".
+    const std::string fits(most - name - 5, 'x'), too_long(most - name + 1, 'x'),
+        too_long_on_the_way(most - name - 4, 'x');
+    const std::string replaces = " would replace a file that setup uses";
+    const struct {
+        const char *what;
+        std::string settings;
+        Args args;
+        std::string fault;
+        const char *game_name = "quorvane.xml";
+    } cases[] = {
+        {"a name longer than the directory takes",
+         settings,
+         {"--backup=" + too_long},
+         "--backup: the backup's name " + game + too_long + " is too long"},
+        {"a name whose copy's name is too long",
+         settings,
+         {"--backup=" + too_long_on_the_way},
+         "--backup: the backup's name " + game + too_long_on_the_way + " is too long"},
+        {"the temporary file",
+         settings,
+         {"--backup=.temp"},
+         "--backup: the backup " + work + "/quorvane.xml.temp" + replaces},
+        {"the temporary file, by the default suffix",
+         Switched(settings, {{"quorvane.xml.temp", "quorvane.xml~"}}),
+         {"--backup"},
+         "--backup: the backup " + work + "/quorvane.xml~" + replaces},
+        {"the settings",
+         Switched(settings, {{"config_file quorvane.xml", "config_file setup"}}),
+         {"--backup=.config"},
+         "--backup: the backup " + work + "/setup.config" + replaces,
+         "setup"},
+        {"a preview's",
+         settings,
+         {"--backup=.temp", "--dry-run"},
+         "--backup: the backup " + work + "/quorvane.xml.temp" + replaces},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(work + "/setup.config", c.settings);
+        const std::string game_file = work + "/" + c.game_name;
+        ASSERT_EQ(rename(game.c_str(), game_file.c_str()), 0);
+        const std::vector<std::string> before = DirectoryEntries(work);
+        Args args = c.args;
+        args.insert(args.end(), {"--set", "Sound=off"});
+        ProgramResult result = Run(args);
+        EXPECT_EQ(result.stderr_text, c.fault + "\n" + UsageLine());
+        EXPECT_EQ(result.stdout_text, "");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(read_file(game_file), original);
+        EXPECT_EQ(DirectoryEntries(work), before);
+        ASSERT_EQ(rename(game_file.c_str(), game.c_str()), 0);
+    }
+
+    // The game file's name through a link, which the backup beside the file it leads to
+    // would replace.
+    write_file(work + "/setup.config", settings);
+    ASSERT_EQ(rename(game.c_str(), (work + "/quorvane").c_str()), 0);
+    ASSERT_EQ(symlink("quorvane", game.c_str()), 0);
+    ProgramResult result = Run({"--set", "Sound=off", "--backup=.xml"});
+    EXPECT_EQ(result.stderr_text, "--backup: the backup " + game + replaces + "\n" + UsageLine());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(read_file(game), original);
+    EXPECT_THAT(DirectoryEntries(work),
+                ::testing::ElementsAre("quorvane", "quorvane.xml", "setup.config"));
+    ASSERT_EQ(unlink(game.c_str()), 0);
+    ASSERT_EQ(rename((work + "/quorvane").c_str(), game.c_str()), 0);
+
+    // The longest name that fits is made as any other.
+    result = Run({"--set", "Sound=off", "--backup=" + fits});
+    EXPECT_EQ(result.stderr_text, "Backup: " + game + fits + "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(game + fits), original);
+}
+
+// A backup's path that is longer than the system takes is refused as well; one that fits
+// is made in the same directory.
+TEST_F(CommandLineTest, BackupPathLongerThanTheSystemTakesIsRefused) {
+    // The game file is a link into a directory whose path leaves room for the backup's name
+    // with a suffix of ten bytes, and no more.
+    std::string directory = work, relative;
+    const size_t length = PATH_MAX - 1 - strlen("quorvane.xml~") - 10;
+    while (directory.size() < length) {
+        std::string part(std::min<size_t>(200, length - directory.size() - 1), 'd');
+        directory += "/" + part;
+        relative += part + "/";
+        ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    }
+    ASSERT_EQ(rename(game.c_str(), (directory + "/quorvane.xml").c_str()), 0);
+    ASSERT_EQ(symlink((relative + "quorvane.xml").c_str(), game.c_str()), 0);
+
+    ProgramResult result = Run({"--set", "Sound=off", "--backup=~0123456789"});
+    EXPECT_EQ(result.stderr_text, "--backup: the backup's name " + directory +
+                                      "/quorvane.xml~0123456789 is too long\n" + UsageLine());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(read_file(game), original);
+    EXPECT_THAT(DirectoryEntries(directory), ::testing::ElementsAre("quorvane.xml"));
+
+    result = Run({"--set", "Sound=off", "--backup=~012345678"});
+    EXPECT_EQ(result.stderr_text, "Backup: " + directory + "/quorvane.xml~012345678\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(directory + "/quorvane.xml~012345678"), original);
+}
+
 // A pick refused for what it would do to the blocks writes no backup either.
 TEST_F(CommandLineTest, RefusedPickLeavesNoBackup) {
     write_file(game, UNSWITCHABLE);
