@@ -75,8 +75,15 @@ static std::vector<std::string_view> split_lines(std::string_view file) {
 
 static std::string run_pass(int setting, const pass_request &request, std::string_view file) {
     switch_pass pass{setting, request.name.c_str(), request.group.c_str(), 0};
-    std::string out;
-    for (std::string_view line : split_lines(file)) SwitchLine(pass, line, out);
+    std::string out, cut;
+    xml_scanner xml;
+    // A line whose marker the parser reads as text stays as it stands.
+    for (std::string_view line : split_lines(file)) {
+        if (parse_line_in(xml, line, cut).kind == line_kind::plain)
+            out.append(line).append("\n");
+        else
+            SwitchLine(pass, line, out);
+    }
     return out;
 }
 

@@ -79,6 +79,22 @@ line_parts parse_line(std::string_view line, std::string &cut) {
     return parts;
 }
 
+line_parts parse_line_in(xml_scanner &xml, std::string_view line, std::string &cut,
+                         xml_place *at_marker) {
+    line_parts parts = parse_line(line, cut);
+    if (parts.kind != line_kind::opening && parts.kind != line_kind::end) {
+        scan_xml(xml, line.data(), line.size());
+        return parts;
+    }
+    // Up to the opener's "<", or to the "#" of a bare marker: a cut there splits none of the
+    // scanner's own markers.
+    scan_xml(xml, line.data(), parts.lead_end);
+    if (at_marker) *at_marker = xml.place;
+    if (!reads_markers(xml)) parts.kind = line_kind::plain;
+    scan_xml(xml, line.data() + parts.lead_end, line.size() - parts.lead_end);
+    return parts;
+}
+
 bool holds_text(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
     return bytes.find_first_not_of(" \t\r\n") != std::string_view::npos;

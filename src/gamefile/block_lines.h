@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "general.h"
+#include "xml_scan.h"
 
 enum class line_kind { plain, opening, end, set };
 
@@ -41,6 +42,14 @@ struct line_parts {
 // Takes `line`, given without its line end, apart in `cut`, which a caller reuses for
 // every line.
 line_parts parse_line(std::string_view line, std::string &cut);
+
+// Takes `line` apart as parse_line does, with `xml` standing at the line's start, and moves
+// `xml` over the line (not its line end). An opening or end line whose marker stands where
+// the parser reads no comment marker (see reads_markers) is a plain line: the parser reads
+// it as text, and no pick may change it. `at_marker`, where given, is set to where the
+// marker of an opening or end line stands.
+line_parts parse_line_in(xml_scanner &xml, std::string_view line, std::string &cut,
+                         xml_place *at_marker = nullptr);
 
 // Calls `take` with each choice name of an opening line, in order: the first word after
 // its "#", then the further words up to one that begins with "<". Stops early and returns

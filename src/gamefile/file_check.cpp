@@ -346,8 +346,9 @@ static std::optional<failure> check_xml(const program_settings &settings, int fd
 // lines. Take the text in which every block is live: where the parser reads it, within its
 // limits, and each block that a pick may comment out is a balanced stretch of it (its two
 // marker comments at the same depth inside the root element, no element closed below that
-// depth between them) whose commented form is one comment, then every pick's text is that
-// text with some balanced stretches turned into comments, which the parser reads too.
+// depth between them) whose commented form is one comment within the parser's limit on
+// one, then every pick's text is that text with some balanced stretches turned into
+// comments, which the parser reads too.
 // Where the group's blocks are also in the forms that a pick writes, each naming one choice
 // of the group alone, the pick leaves its choice the one live choice. Every other group is
 // tried pick by pick.
@@ -414,6 +415,13 @@ static bool in_written_form(const block_fact &block, const std::vector<std::stri
     return opening == "<!-- #" + name && end == "#end -->";
 }
 
+// The bytes of the block's lines, its marker lines included: as much as its commented form
+// holds in one comment.
+static size_t block_size(const block_fact &block, const std::vector<std::string_view> &lines) {
+    std::string_view first = lines[block.line - 1], last = lines[block.end_line - 1];
+    return last.data() + last.size() - first.data();
+}
+
 // The comments of the text with every block live, as the parser read them; none when it
 // does not read that text.
 static or_failure<std::optional<std::vector<comment_depth>>>
@@ -476,10 +484,12 @@ groups_no_pick_breaks(const program_settings &settings, const game_text &game,
     if (!comments.ok()) return comments.error();
     if (!*comments) return cleared;
     std::unordered_map<long, size_t> at = comment_at(**comments);
-    // Each block's fitness: in a pick's forms and balanced.
+    // Each block's fitness: in a pick's forms, short enough to comment out, and balanced.
     std::vector<bool> fits(blocks.size());
     for (size_t i = 0; i < blocks.size(); ++i)
-        fits[i] = in_written_form(blocks[i], lines) && balanced(blocks[i], **comments, at);
+        fits[i] = in_written_form(blocks[i], lines) &&
+                  markup_surely_fits(block_size(blocks[i], lines)) &&
+                  balanced(blocks[i], **comments, at);
     for (size_t i = 0; i < blocks.size(); ++i)
         if (!blocks[i].live && !fits[i]) return cleared; // a pick keeps it commented
     for (const std::string &group : facts.groups) {

@@ -17,17 +17,18 @@
 
 static void scan_line(block_scan &scan, std::string_view text) {
     scan.line = scan.xml.line;
-    xml_place before = scan.xml.place;
-    scan_xml(scan.xml, text.data(), text.size());
-    ++scan.xml.line; // the line end, which the line is given without
-    if (scan.first_line && text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK)
+    if (scan.first_line && text.substr(0, BYTE_ORDER_MARK_SIZE) == BYTE_ORDER_MARK) {
+        scan_xml(scan.xml, text.data(), BYTE_ORDER_MARK_SIZE);
         text.remove_prefix(BYTE_ORDER_MARK_SIZE);
+    }
     scan.first_line = false;
-    line_parts parts = parse_line(text, scan.cut);
+    xml_place at_marker = xml_place::markup;
+    line_parts parts = parse_line_in(scan.xml, text, scan.cut, &at_marker);
+    ++scan.xml.line; // the line end, which the line is given without
     switch (parts.kind) {
     case line_kind::opening:
-        if (before != xml_place::markup && scan.open.empty() && scan.listener.enclosed)
-            scan.listener.enclosed(scan.line, before);
+        if (at_marker != xml_place::markup && scan.open.empty() && scan.listener.enclosed)
+            scan.listener.enclosed(scan.line, at_marker);
         scan.open.push_back(scan.line);
         if (scan.listener.opened) scan.listener.opened(scan.line, parts, reads_markup(scan.xml));
         return;

@@ -18,14 +18,16 @@
 // What a scan meets, line by line. A block runs from its opening line to the next "#end"
 // line; the block is live when the line after its opening line starts where an XML parser
 // reads markup: outside every comment, CDATA section, processing instruction and document
-// type declaration opened before it.
-// Lines are counted from 1. Without `inside`, the scan takes apart only the lines that
-// hold a "#".
+// type declaration opened before it. A marker that the parser reads as text (in a tag's
+// attribute value, a CDATA section, a processing instruction or the document type
+// declaration) makes no marker line. Lines are counted from 1. Without `inside`, the scan takes
+// apart only the lines that hold a "#".
 struct block_listener {
     std::function<void(long line, const line_parts &opening, bool live)> opened;
-    // An opening line, outside any other block, that starts inside a comment (or a CDATA
-    // section, a processing instruction...) opened on an earlier line: the block lies in
-    // that larger comment, and no form of its own marker lines makes it live.
+    // An opening line, outside any other block, whose marker stands inside a comment opened
+    // on an earlier line: the block lies in that larger comment, and no form of its own
+    // marker lines makes it live. (A marker in a CDATA section, a processing instruction or
+    // the document type declaration is text, and its line no marker line.)
     std::function<void(long line, xml_place place)> enclosed;
     // A line within a block that is neither an opening nor an end line.
     std::function<void(long line, std::string_view text)> inside;

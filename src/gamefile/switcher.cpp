@@ -473,6 +473,16 @@ static const char *next_event(const char *p, const char *stop) {
     return hash ? hash : stop;
 }
 
+// The line through the passes, unless the parser reads its marker as text: such a line no
+// pass may change.
+static void switch_event_line(pass_chain &chain, std::string_view line, std::string &out) {
+    if (parse_line_in(chain.xml, line, chain.cut).kind == line_kind::plain) {
+        out.append(line).append("\n");
+        return;
+    }
+    switch_line_through(chain, line, out);
+}
+
 // Runs the complete lines in [begin, end) through the passes. Only the lines that hold
 // an event are taken apart; the stretches between them are copied in one piece.
 static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
@@ -486,7 +496,8 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
         const char *line = before ? before + 1 : p;
         put_unchanged(wp, run, line - run);
         chain.line += std::count(p, line, '\n') + 1;
-        switch_line_through(chain, std::string_view(line, nl - line), wp.pending);
+        scan_xml(chain.xml, p, line - p);
+        switch_event_line(chain, std::string_view(line, nl - line), wp.pending);
         flush_when_full(wp);
         p = run = nl + 1;
     }
@@ -494,6 +505,7 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
     auto last = static_cast<const char *>(memrchr(p, '\n', stop - p));
     const char *unfinished = last ? last + 1 : p;
     chain.line += std::count(p, unfinished, '\n');
+    scan_xml(chain.xml, p, unfinished - p);
     put_unchanged(wp, run, unfinished - run);
     rp.begin = unfinished - rp.buffer.data();
 }
@@ -508,6 +520,7 @@ static or_failure<off_t> switch_file(const program_settings &settings, pass_chai
     temp_writer wp{settings, wp_fd, next, check, std::nullopt, {}, {}, 0};
     if (!text.form.plain) wp.encoder.emplace(text.form);
     chain.line = 0;
+    chain.xml = xml_scanner();
     chain.stuck.clear();
     wp.pending.reserve(CHUNK + CHUNK / 2);
     bool more = read_more(rp);
@@ -526,7 +539,7 @@ static or_failure<off_t> switch_file(const program_settings &settings, pass_chai
     if (rp.begin < rp.end) {
         std::string_view last(rp.buffer.data() + rp.begin, rp.end - rp.begin);
         ++chain.line;
-        switch_line_through(chain, last, wp.pending);
+        switch_event_line(chain, last, wp.pending);
         wp.pending.pop_back();
     }
     flush(wp);

@@ -15,6 +15,7 @@
 #include "outside_changes.h"
 #include "replace.h"
 #include "text_form.h"
+#include "xml_scan.h"
 
 // The form in which a pass writes the blocks of its choice.
 enum pass_form : int { COMMENTED_FORM = 1, LIVE_FORM = 2 };
@@ -77,7 +78,8 @@ struct pass_chain {
     std::unordered_map<std::string_view, std::vector<size_t>> by_group;
     std::vector<size_t> inside;
     std::vector<size_t> concerned;
-    long line = 0; // the number of the line being switched, counted from 1
+    long line = 0;   // the number of the line being switched, counted from 1
+    xml_scanner xml; // where the parser stands in the text being switched
     // The lines of the last rewrite that a pass left as they stood, in order.
     std::vector<stuck_line> stuck;
 };

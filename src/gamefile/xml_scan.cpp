@@ -29,10 +29,21 @@ static const char *find_pair(const char *p, const char *stop, char first, char s
     return stop;
 }
 
-// Markup: up to the next "<!" or "<?" that opens something else.
+// Whether `c`, after a "<", starts a tag: a name, or the "/" of an end tag.
+static bool starts_tag(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' ||
+           byte == ':' || byte == '/' || byte >= 0x80;
+}
+
+// Markup: up to the next "<" that opens something: a tag, or with "!" or "?" what else.
 static const char *scan_markup(xml_scanner &scanner, const char *p, const char *stop) {
-    p = find_pair(p, stop, '<', '!', '?');
-    if (p == stop) return stop;
+    p = static_cast<const char *>(memchr(p, '<', stop - p));
+    if (!p || stop - p < 2) return stop;
+    if (starts_tag(p[1])) {
+        scanner.in_tag = true;
+        return p + 2;
+    }
     if (p[1] == '?') {
         scanner.place = xml_place::pi;
         return p + 2;
@@ -49,7 +60,25 @@ static const char *scan_markup(xml_scanner &scanner, const char *p, const char *
         scanner.place = xml_place::doctype;
         return p + 9;
     }
-    return p + 2;
+    return p + 1;
+}
+
+// A start or end tag: up to its ">", which its attribute values' quotes hide.
+static const char *scan_tag(xml_scanner &scanner, const char *p, const char *stop) {
+    for (; p < stop; ++p) {
+        if (scanner.quote) {
+            auto closing = static_cast<const char *>(memchr(p, scanner.quote, stop - p));
+            if (!closing) return stop;
+            scanner.quote = 0;
+            p = closing;
+        } else if (*p == '"' || *p == '\'') {
+            scanner.quote = *p;
+        } else if (*p == '>') {
+            scanner.in_tag = false;
+            return p + 1;
+        }
+    }
+    return stop;
 }
 
 // A comment, CDATA section or processing instruction: up to the first `closer`.
@@ -136,7 +165,7 @@ void scan_xml(xml_scanner &scanner, const char *data, size_t size) {
         const bool in_markup = scanner.place == xml_place::markup;
         switch (scanner.place) {
         case xml_place::markup:
-            p = scan_markup(scanner, p, stop);
+            p = scanner.in_tag ? scan_tag(scanner, p, stop) : scan_markup(scanner, p, stop);
             break;
         case xml_place::comment:
             p = scan_to_closer(scanner, p, stop, "-->");

@@ -10,6 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
+// The most the parser is handed at once, as much as it reads of a file at a time. It refuses
+// ("Huge input lookup") to hold more than 10,000,000 bytes unread, which a long line handed
+// whole would make it hold where the game's reader reads on. Fed in such pieces, it holds
+// unread only the comment, tag or declaration whose end it waits for.
+static const size_t most_at_once = 4000;
+
 struct xml_judge {
     xmlSAXHandler sax;
     xmlParserCtxtPtr parser = nullptr;
@@ -39,6 +45,9 @@ static std::string words_of(const xmlError &error) {
     while (!words.empty() && words.back() == ' ') words.pop_back();
     if (words == "xmlSAX2Characters: huge text node")
         words = "Huge text node: over " + std::to_string(XML_MAX_TEXT_LENGTH) + " bytes";
+    if (words == "internal error: Huge input lookup")
+        words = "Huge input lookup: one comment, tag or declaration over " +
+                std::to_string(XML_MAX_LOOKUP_LIMIT) + " bytes";
     return words;
 }
 
@@ -124,7 +133,7 @@ static bool stopped(const xml_judge &judge) {
 
 static void parse(xml_judge &judge, const char *data, size_t size) {
     while (size > 0 && !stopped(judge)) {
-        int piece = size > (1 << 30) ? 1 << 30 : static_cast<int>(size);
+        int piece = static_cast<int>(std::min(size, most_at_once));
         xmlParseChunk(judge.parser, data, piece, 0);
         data += piece;
         size -= piece;
@@ -187,3 +196,5 @@ std::optional<xml_verdict> judge_file(int fd) {
     }
     return judge_finish(*judge);
 }
+
+bool markup_surely_fits(size_t size) { return size + 2 * most_at_once < XML_MAX_LOOKUP_LIMIT; }

@@ -41,6 +41,10 @@ void judge_feed(xml_judge &judge, const char *data, size_t size);
 // The verdict on the whole text fed; the judge is spent.
 xml_verdict judge_finish(xml_judge &judge);
 
+// Whether one comment, tag or declaration of `size` bytes is within what the parser holds
+// unread, wherever the pieces it is fed end; a longer one may be refused.
+bool markup_surely_fits(size_t size);
+
 // The verdict on the file open on `fd`, read from its start without moving its offset;
 // none when it cannot be read.
 std::optional<xml_verdict> judge_file(int fd);

@@ -84,4 +84,47 @@ TEST_F(ParserLimitsTest, ChecksAndPicksNameTheParsersLimitsAtLinesOfTheFile) {
     }
 }
 
+// A line longer than the 10,000,000 bytes that the parser holds unread at most is read as
+// the game's reader reads its file, a few kilobytes at a time: markup of any length on one
+// line, each comment, attribute value and text node within its own limit.
+TEST_F(ParserLimitsTest, LinesOfAnyLengthAreReadAsTheGameReadsThem) {
+    // 12,000,000 bytes: an attribute value and a text node of 6,000,000 bytes each.
+    const std::string line =
+        "<s note=\"" + std::string(6'000'000, 'a') + "\">" + std::string(6'000'000, 'b') + "</s>\n";
+    const std::string high_off = "<!-- #high\n<s>high</s>\n#end -->\n";
+    const std::string too_big =
+        "Huge input lookup: one comment, tag or declaration over 10000000 bytes";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string check; // --check's output
+        int status;        // of the pick of high
+        std::string stderr_text;
+    } cases[] = {
+        {"a live line outside the blocks", HEADER + LOW_LIVE + high_off + line + END, "", 0, ""},
+        {"a line in the block that the pick comments out",
+         HEADER + "<!-- #low -->\n" + line + "<!-- #end -->\n" + high_off + END,
+         "quorvane.xml:11: a pick of high in group Detail is refused: it would break the "
+         "game's XML here (" +
+             too_big + ")\n",
+         1, Refusal(11, too_big)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(game, c.text);
+        ProgramResult check = Run({"--check"});
+        EXPECT_EQ(check.stdout_text, c.check);
+        EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
+        ProgramResult pick = Run({"--set", "Detail=high", "--get", "Detail"});
+        EXPECT_EQ(pick.stderr_text, c.stderr_text);
+        EXPECT_EQ(pick.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(pick.stdout_text, "high\n");
+            ProgramResult back = Run({"--set", "Detail=low"});
+            EXPECT_EQ(back.status, 0) << back.stderr_text;
+        }
+        EXPECT_EQ(read_file(game), c.text);
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "block_lines.h"
 #include "central.h"
 #include "general.h"
 #include "header_reader.h"
@@ -200,17 +201,22 @@ TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     EXPECT_EQ(read_file(temp), "<!-- #A\nx\n#end -->\n");
 }
 
-// The lines of `bytes` as the pass sees them, each rewritten on its own, with the line
-// ends and encoding of `bytes`.
+// The lines of `bytes` as the pass sees them, each rewritten on its own (or kept, where the
+// parser reads its marker as text), with the line ends and encoding of `bytes`.
 std::string SwitchEachLine(switch_pass pass, const std::string &bytes) {
     decoded_text decoded = Unfailed(decode_text(bytes));
     const std::string &text = decoded.text;
-    std::string out;
+    std::string out, cut;
+    xml_scanner xml;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = text.find('\n', begin);
         bool last_without_end = end == std::string::npos;
         if (last_without_end) end = text.size();
-        SwitchLine(pass, std::string_view(text).substr(begin, end - begin), out);
+        std::string_view line = std::string_view(text).substr(begin, end - begin);
+        if (parse_line_in(xml, line, cut).kind == line_kind::plain)
+            out.append(line).append("\n");
+        else
+            SwitchLine(pass, line, out);
         if (last_without_end) out.pop_back();
         begin = end + 1;
     }

@@ -26,14 +26,6 @@ std::string ParserReads(const std::string &text) {
     return accepted ? read : "(rejected)";
 }
 
-class XmlShapesTest : public InstalledProgramTest {
-  protected:
-    void SetUp() override {
-        Install(SETUP_BINARY, "config_file quorvane.xml\ntemp_file quorvane.xml.temp\n"
-                              "program_name Q\ncolumns 3\n");
-    }
-};
-
 const std::string HEADER = "<!--\n#groups Detail\n#cat Detail low high\n#set Detail low\n"
                            "#endheader -->\n<config>\n";
 const std::string LOW_LIVE = "<!-- #low -->\n<s>low</s>\n<!-- #end -->\n";
@@ -56,6 +48,37 @@ struct Shape {
     std::string stderr_text;
     std::string after; // the bytes after the pick
     std::string reads; // what the parser reads afterwards
+};
+
+class XmlShapesTest : public InstalledProgramTest {
+  protected:
+    void SetUp() override {
+        Install(SETUP_BINARY, "config_file quorvane.xml\ntemp_file quorvane.xml.temp\n"
+                              "program_name Q\ncolumns 3\n");
+    }
+    // Reads, checks and picks the shape's file, and compares each outcome.
+    void Expect(const Shape &shape) {
+        SCOPED_TRACE(shape.what);
+        write_file(game, shape.text);
+        EXPECT_EQ(Run({"--get", shape.group}).stdout_text, shape.current + "\n");
+        EXPECT_EQ(Run({"--list"}).stdout_text, shape.list);
+        ProgramResult check = Run({"--check"});
+        std::string check_lines;
+        for (size_t at = 0; at < shape.check.size();) {
+            size_t end = shape.check.find('\n', at) + 1;
+            check_lines += "quorvane.xml:" + shape.check.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(check.stdout_text, check_lines);
+        EXPECT_EQ(check.status, shape.check.empty() ? 0 : 1);
+        EXPECT_EQ(read_file(game), shape.text);
+
+        ProgramResult pick = Run(shape.pick);
+        EXPECT_EQ(pick.status, shape.status);
+        EXPECT_EQ(pick.stderr_text, shape.stderr_text);
+        EXPECT_EQ(read_file(game), shape.after);
+        EXPECT_EQ(ParserReads(read_file(game)), shape.reads);
+    }
 };
 
 TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
@@ -288,28 +311,58 @@ TEST_F(XmlShapesTest, EachShapeReadCheckedAndPickedAsTheParserReadsIt) {
              "<!-- #mid\n<s>mid</s>\n#end -->\n<!-- #high -->\n<s>high</s>\n<!-- #end -->\n" + END,
          "both high "},
     };
-    for (const Shape &shape : shapes) {
-        SCOPED_TRACE(shape.what);
-        write_file(game, shape.text);
-        EXPECT_EQ(Run({"--get", shape.group}).stdout_text, shape.current + "\n");
-        EXPECT_EQ(Run({"--list"}).stdout_text, shape.list);
-        ProgramResult check = Run({"--check"});
-        std::string check_lines;
-        for (size_t at = 0; at < shape.check.size();) {
-            size_t end = shape.check.find('\n', at) + 1;
-            check_lines += "quorvane.xml:" + shape.check.substr(at, end - at);
-            at = end;
-        }
-        EXPECT_EQ(check.stdout_text, check_lines);
-        EXPECT_EQ(check.status, shape.check.empty() ? 0 : 1);
-        EXPECT_EQ(read_file(game), shape.text);
+    for (const Shape &shape : shapes) Expect(shape);
+}
 
-        ProgramResult pick = Run(shape.pick);
-        EXPECT_EQ(pick.status, shape.status);
-        EXPECT_EQ(pick.stderr_text, shape.stderr_text);
-        EXPECT_EQ(read_file(game), shape.after);
-        EXPECT_EQ(ParserReads(read_file(game)), shape.reads);
-    }
+// Text that holds comment markers where the parser reads them as text, before the header
+// and after it: no marker line, so the groups read as the header says, --check names no
+// fault and a pick leaves that text as it is.
+TEST_F(XmlShapesTest, MarkersThatTheParserReadsAsTextAreText) {
+    const std::string header = HEADER.substr(0, HEADER.find("<config>"));
+    const std::string doctype = "<!DOCTYPE config [\n<!ENTITY trap '<!-- #high\">'>\n]>\n";
+    const std::string attribute = " note=\"\n#low\n#end -->\n\"";
+    const std::string cdata = "<m><![CDATA[\n#end -->\n<!-- #high\n]]></m>\n";
+    const std::string pi = "<?note\n<!-- #high\n#end -->\n?>\n";
+    // Before the header, after it; the element <config> opens in one of them.
+    auto file = [&](const std::string &before, const std::string &after, bool high) {
+        std::string set = high ? "#set Detail high" : "#set Detail low";
+        std::string text =
+            before + header + after + (high ? LOW_OFF + HIGH_LIVE : LOW_LIVE + HIGH_OFF);
+        return text.replace(text.find("#set Detail low"), 15, set) + END;
+    };
+    const struct {
+        const char *what;
+        std::string before, after;
+        std::string check; // --check's output, after "quorvane.xml:"
+        std::string reads; // what the parser reads after the pick
+    } cases[] = {
+        {"an entity's value before the header", doctype, "<config>\n", "", "high "},
+        {"an entity's value after the header", "", doctype + "<config>\n", "", "high "},
+        {"an attribute value before the header", "<config" + attribute + ">\n", "", "", "high "},
+        {"an attribute value after the header", "", "<config>\n<m" + attribute + "/>\n", "",
+         "high "},
+        {"a CDATA section before the header", "<config>" + cdata, "", "", "high "},
+        {"a CDATA section after the header", "", "<config>" + cdata, "", "high "},
+        {"a processing instruction before the header", pi, "<config>\n", "", "high "},
+        // The parser rejects the file for the "<", and that is its one fault.
+        {"a whole marker comment in an attribute value", "",
+         "<config>\n<m note=\"<!-- #low -->\"/>\n",
+         "7: the game's XML parser stops here, reading nothing of the file: Unescaped '<' not "
+         "allowed in attributes values\n",
+         "(rejected)"},
+    };
+    for (const auto &c : cases)
+        Expect({c.what,
+                file(c.before, c.after, false),
+                "Detail",
+                "low",
+                "Detail\tlow\tlow high\n",
+                c.check,
+                {"--set", "Detail=high"},
+                0,
+                "",
+                file(c.before, c.after, true),
+                c.reads});
 }
 
 } // namespace
