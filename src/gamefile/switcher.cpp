@@ -312,8 +312,13 @@ static unique_fd open_or_replace(const char *name, mode_t bits, const struct sta
 
 // Why a temporary file open as `st` is not one that only this pass writes, or empty.
 static std::string why_not_private(const struct stat &st, const struct stat &game) {
+    /* TRANSLATORS: why a file could not be used, after its path and a colon, as the
+       system's own reasons ("Permission denied") stand there. */
     if (!S_ISREG(st.st_mode)) return _("not a regular file");
+    /* TRANSLATORS: why the temporary file could not be used, after its path and a colon. */
     if (st.st_uid != geteuid()) return _("owned by another user");
+    /* TRANSLATORS: why the temporary file could not be used, after its path and a colon:
+       the settings name the game file as the temporary file. */
     if (same_file(st, game)) return _("the game file itself");
     return "";
 }
@@ -349,6 +354,7 @@ static unique_fd open_private_for_writing(const char *name, const struct stat &g
     if (only_owner_may_write(st) && (!extra || fchmod(fd.fd, st.st_mode & 07777 & ~extra) == 0))
         return fd;
     if (modes_are_fixed(fd.fd, st) && !(st.st_mode & 0066 & ~game.st_mode)) return fd;
+    /* TRANSLATORS: why the temporary file could not be used, after its path and a colon. */
     why = _("other users may write to it");
     return unique_fd();
 }
