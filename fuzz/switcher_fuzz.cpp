@@ -129,9 +129,9 @@ static std::string without_markers(std::string_view text) {
 static void check_set_line(const pass_request &request, int setting, const line_parts &parts,
                            std::string_view line, std::string_view body) {
     std::string choice = setting == 1 ? "none" : request.name.c_str();
-    std::string set =
-        "#set " + std::string(request.group.c_str()) + (choice.empty() ? "" : " " + choice);
     std::string_view tail = line.substr(parts.words_end);
+    std::string set = "#set " + std::string(request.group.c_str()) +
+                      (choice.empty() && tail.substr(0, 1) == " " ? "" : " ") + choice;
     require(body.substr(0, parts.hash) == line.substr(0, parts.hash) &&
                 body.substr(parts.hash, set.size()) == set && body.size() >= tail.size() &&
                 body.substr(body.size() - tail.size()) == tail,
@@ -150,6 +150,17 @@ static void check_line(const pass_request &request, int setting, int before, int
     require(parts.kind != line_kind::plain, "only marker and set lines are rewritten");
     if (parts.kind == line_kind::set) {
         require(before == after, "a set line leaves the state alone");
+        require(set_group_of(line, parts) == request.group.c_str(),
+                "only the pass's group's set line is rewritten");
+        // The one exception: an empty group's line naming an empty choice ends in blanks
+        // alone, which the header reader drops.
+        std::string body_cut;
+        line_parts written = parse_line(body, body_cut);
+        require((written.kind == line_kind::set &&
+                 set_group_of(body, written) == request.group.c_str()) ||
+                    (request.group.c_str()[0] == '\0' && setting == 2 &&
+                     request.name.c_str()[0] == '\0'),
+                "a rewritten set line names its group as the header reader reads it");
         return check_set_line(request, setting, parts, line, body);
     }
     require(without_markers(body) == without_markers(line),

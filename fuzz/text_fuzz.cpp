@@ -71,6 +71,13 @@ static void check_marker_parts(std::string_view line) {
                 parts.names_end <= parts.words_end,
             "the pieces lie in order within the line");
     require(line[parts.hash] == '#', "the words start with a #");
+    // A set line stands where the header reader reads one: at the line's start, or after a
+    // "<" and four more bytes.
+    if (parts.kind == line_kind::set) {
+        require(parts.lead_end == 0 && (parts.hash == 0 || (parts.hash == 5 && line[0] == '<')),
+                "a set line's # starts the line or follows its first five bytes");
+        return;
+    }
     std::string_view opener = line.substr(parts.lead_end, parts.hash - parts.lead_end);
     require(!parts.opener() || (opener.substr(0, 4) == "<!--" &&
                                 opener.find_first_not_of(" \t", 4) == std::string_view::npos),

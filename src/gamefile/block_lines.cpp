@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "general.h"
-
-static bool is_keyword(std::string_view W) { return W == "#groups" || W == "#cat" || W == "#desc"; }
+#include "header_lines.h"
 
 static const char BLANKS[] = " \t";
 
@@ -25,9 +24,10 @@ static size_t find_hash(std::string_view text, size_t &lead_end) {
     return hash;
 }
 
-// Where the words end once the blanks before `end` are left out, never before the "#".
-static size_t words_end_before(std::string_view text, size_t hash, size_t end, const char *blanks) {
-    while (end > hash + 1 && strchr(blanks, text[end - 1])) --end;
+// Where the words end once the blanks before `end` are left out, never before `least`.
+static size_t words_end_before(std::string_view text, size_t least, size_t end,
+                               const char *blanks) {
+    while (end > least && strchr(blanks, text[end - 1])) --end;
     return end;
 }
 
@@ -41,42 +41,71 @@ static size_t names_end_in(std::string_view words) {
     return words.size();
 }
 
+static void cut_words(std::string_view text, line_parts &parts, std::string &cut) {
+    cut.assign(text.substr(parts.hash, parts.words_end - parts.hash));
+    parts.W = cut.data();
+    parts.rest = next_parm(parts.W);
+}
+
+// Takes `text` apart as a set line, where the header reader reads it as one that names a
+// group: its words run from the "#" to the end of the value, or to the first "-->" after
+// the group's name (less the blanks before it); a tab belongs to the word it follows.
+static bool take_set_line(std::string_view text, line_parts &parts) {
+    std::optional<header_directive> directive = directive_in(text);
+    if (!directive || directive->keyword != "set") return false;
+    std::optional<set_words> set = set_words_in(directive->rest);
+    if (!set) return false;
+    auto offset = [&](std::string_view piece) { return size_t(piece.data() - text.data()); };
+    parts.kind = line_kind::set;
+    parts.hash = offset(directive->keyword) - 1;
+    parts.group_end = offset(set->group) + set->group.size();
+    size_t end = offset(set->value) + set->value.size();
+    size_t closer = text.find("-->", parts.group_end);
+    if (closer != std::string_view::npos) {
+        parts.words_end = words_end_before(text, parts.group_end, closer, BLANKS);
+        parts.after = closer + 3;
+    } else {
+        parts.words_end = parts.after = end;
+    }
+    parts.names_end = parts.words_end;
+    return true;
+}
+
 line_parts parse_line(std::string_view line, std::string &cut) {
     line_parts parts;
     // Words and markers are judged on the text before a NUL byte; the bytes from the NUL
     // on are kept as they stand.
     std::string_view text = line.substr(0, line.find('\0'));
     if (text.find('#') == std::string_view::npos) return parts;
+    if (take_set_line(text, parts)) {
+        cut_words(text, parts, cut);
+        return parts;
+    }
     size_t hash = find_hash(text, parts.lead_end);
     if (hash == std::string_view::npos) return parts;
     parts.hash = hash;
     size_t closer = text.find("-->", hash + 1);
     if (closer != std::string_view::npos) {
-        parts.words_end = words_end_before(text, hash, closer, BLANKS);
+        parts.words_end = words_end_before(text, hash + 1, closer, BLANKS);
         parts.after = closer + 3;
     } else {
-        parts.words_end = parts.after = words_end_before(text, hash, text.size(), " \t\r\n");
+        parts.words_end = parts.after = words_end_before(text, hash + 1, text.size(), " \t\r\n");
     }
     std::string_view words = text.substr(hash, parts.words_end - hash);
     parts.names_end = hash + names_end_in(words);
 
-    cut.assign(words);
-    parts.W = cut.data();
-    parts.rest = next_parm(parts.W);
+    cut_words(text, parts, cut);
     if (!parts.rest || parts.W[1] == '#') return parts;
     std::string_view word = parts.W;
-    if (word == "#endheader" || is_keyword(word)) return parts;
-    parts.kind = word == "#end"   ? line_kind::end
-                 : word == "#set" ? line_kind::set
-                                  : line_kind::opening;
-    // The header reader takes a set line only from the start of its line.
-    if (parts.kind == line_kind::set && !parts.opener() && parts.lead_end != 0)
-        parts.kind = line_kind::plain;
-    // A set line's value runs to the end of the line as the header reader takes it, less
-    // only spaces: a tab there belongs to the name, which a rewrite replaces whole.
-    if (parts.kind == line_kind::set && !parts.closer())
-        parts.words_end = parts.after = without_trailing_blanks(text).size();
+    // A "#set" line that the header reader does not take is no set line, nor any block's.
+    if (word == "#set" || is_declaring_keyword(word.substr(1))) return parts;
+    parts.kind = word == "#end" ? line_kind::end : line_kind::opening;
     return parts;
+}
+
+std::string_view set_group_of(std::string_view line, const line_parts &parts) {
+    size_t group = parts.hash + strlen("#set ");
+    return line.substr(group, parts.group_end - group);
 }
 
 line_parts parse_line_in(xml_scanner &xml, std::string_view line, std::string &cut,

@@ -1,6 +1,6 @@
 // How a line of the game's file is taken apart: plain text, a block's opening or end line,
-// or a set line. The switcher and the block scan share it, so that both see the same
-// blocks.
+// or a set line, which is one where the header reader reads it (header_lines.h). The
+// switcher and the block scan share it, so that both see the same blocks.
 #ifndef SETUP_BLOCK_LINES_H
 #define SETUP_BLOCK_LINES_H
 
@@ -31,6 +31,9 @@ struct line_parts {
     // Where the choice names of an opening line end within the line: the first word from
     // there on begins with "<", and is text that shares the line with the marker.
     size_t names_end = 0;
+    // Where the group's name on a set line ends: a rewrite replaces what follows, up to the
+    // end of the words.
+    size_t group_end = 0;
     bool opener() const { return lead_end != hash; }
     bool closer() const { return words_end != after; }
     // The words, split in the cut buffer: the first one ("#" and the first name of an
@@ -42,6 +45,9 @@ struct line_parts {
 // Takes `line`, given without its line end, apart in `cut`, which a caller reuses for
 // every line.
 line_parts parse_line(std::string_view line, std::string &cut);
+
+// The group that a set line names, as the header reader reads it.
+std::string_view set_group_of(std::string_view line, const line_parts &parts);
 
 // Takes `line` apart as parse_line does, with `xml` standing at the line's start, and moves
 // `xml` over the line (not its line end). An opening or end line whose marker stands where

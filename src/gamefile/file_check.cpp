@@ -18,6 +18,7 @@
 #include "file_lookup.h"
 #include "file_reasons.h"
 #include "general.h"
+#include "header_lines.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
@@ -75,8 +76,9 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
     } else if (strcmp(keyword, "cat") == 0) {
         take_cat(facts, line, rest);
     } else if (strcmp(keyword, "set") == 0) {
-        char *value = next_parm(rest);
-        if (value && facts.group_line.count(rest)) facts.set[rest] = {value, line};
+        std::optional<set_words> set = set_words_in(rest);
+        if (set && facts.group_line.count(std::string(set->group)))
+            facts.set[std::string(set->group)] = {std::string(set->value), line};
     }
 }
 

@@ -13,6 +13,7 @@
 #include "file_lookup.h"
 #include "file_reasons.h"
 #include "general.h"
+#include "header_lines.h"
 #include "text_form.h"
 #include "xml_scan.h"
 
@@ -64,23 +65,12 @@ static std::optional<failure> read_choices(char *words, choice_record *&C_CURREN
     });
 }
 
-// "#set" and "#desc": a word, then the rest of the line as the value.
+// "#desc": a word, then the rest of the line as the value.
 template <typename Store>
 static std::optional<failure> read_word_and_value(char *words, Store store) {
     char *value = next_parm(words);
     if (!value) return std::nullopt;
     return store(words, value);
-}
-
-// The text of a directive line after its '#', or null when the line holds no directive.
-static char *directive_of(char *line) {
-    char *text = line;
-    if (line[0] == '<') {
-        if (strlen(line) < 5) return nullptr;
-        text = line + 5;
-    }
-    if (text[0] != '#' || text[1] == '#') return nullptr;
-    return text + 1;
 }
 
 // Whether the piece of `size` bytes that `fgets` just read leaves more of its line unread.
@@ -90,6 +80,13 @@ static bool line_goes_on(FILE *fp, const char *piece, size_t size) {
     if (next == EOF) return false;
     ungetc(next, fp);
     return true;
+}
+
+// The piece of `text` that `view` shows, ended in place for the readers that take C strings.
+static char *cut_in_place(char *text, std::string_view view) {
+    char *piece = text + (view.data() - text);
+    piece[view.size()] = '\0';
+    return piece;
 }
 
 // Calls `take` with the number of the line, the keyword and the rest of each directive of
@@ -114,13 +111,10 @@ static void for_each_numbered_directive(FILE *fp, Take take, TooLong too_long) {
 
         if (first_piece && strncmp(line, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0)
             memmove(line, line + BYTE_ORDER_MARK_SIZE, strlen(line) - BYTE_ORDER_MARK_SIZE + 1);
-        char *keyword = directive_of(line);
-        if (!keyword) continue;
-        chomp(keyword);
-        char *rest = next_parm(keyword);
-        if (!rest) continue;
-        if (strcmp(keyword, "endheader") == 0) return;
-        take(here, keyword, rest);
+        std::optional<header_directive> directive = directive_in(line);
+        if (!directive) continue;
+        if (directive->keyword == "endheader") return;
+        take(here, cut_in_place(line, directive->keyword), cut_in_place(line, directive->rest));
     }
 }
 
@@ -137,10 +131,11 @@ static std::optional<failure> read_directive(catalogue &cat, char *keyword, char
                                              group *&G_CURRENT, choice_record *&C_CURRENT) {
     if (strcmp(keyword, "groups") == 0) return read_groups(rest, G_CURRENT);
     if (strcmp(keyword, "cat") == 0) return read_choices(rest, C_CURRENT);
-    if (strcmp(keyword, "set") == 0)
-        return read_word_and_value(rest, [&](const char *group, const char *value) {
-            return SetGroup(cat, group, value);
-        });
+    if (strcmp(keyword, "set") == 0) {
+        std::optional<set_words> set = set_words_in(rest);
+        if (!set) return std::nullopt;
+        return SetGroup(cat, cut_in_place(rest, set->group), cut_in_place(rest, set->value));
+    }
     if (strcmp(keyword, "desc") == 0)
         return read_word_and_value(
             rest, [&](const char *choice, const char *info) { return SetInfo(cat, choice, info); });
@@ -216,9 +211,9 @@ static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
         if (strcmp(keyword, "groups") == 0) {
             for_each_word(rest, [&](char *word) { declared.insert(word); });
         } else if (strcmp(keyword, "set") == 0) {
-            // A word, then the rest of the line as the value.
-            char *value = next_parm(rest);
-            if (value && declared.count(rest)) settings[rest] = value;
+            std::optional<set_words> set = set_words_in(rest);
+            if (set && declared.count(std::string(set->group)))
+                settings[std::string(set->group)] = set->value;
         }
     });
     return settings;

@@ -107,14 +107,16 @@ static bool write_marker_line(std::string_view line, const line_parts &parts, ma
 }
 
 // Writes the group's set line naming the pass's choice ("none" when it switches off): only
-// the value after the group's name changes.
+// the value after the group's name changes. A space follows the name, for an empty choice
+// too unless the bytes kept after the value start with one: the header reader would read
+// a closer or a NUL byte right after the name as a part of it.
 static void write_set_line(const switch_pass &pass, std::string_view line, const line_parts &parts,
                            std::string &out) {
-    size_t value = parts.hash + strlen("#set ") + strlen(pass.group);
     const char *choice = pass.setting == COMMENTED_FORM ? "none" : pass.name;
-    out.append(line.substr(0, value));
-    if (*choice) out.append(" ").append(choice);
-    out.append(line.substr(parts.words_end)).append("\n");
+    std::string_view kept = line.substr(parts.words_end);
+    out.append(line.substr(0, parts.group_end));
+    if (*choice || kept.substr(0, 1) != " ") out.append(" ");
+    out.append(choice).append(kept).append("\n");
 }
 
 // Takes one line apart and appends its rewritten form to `out`. `cut` is the buffer that
@@ -143,7 +145,7 @@ static std::optional<stuck_reason> switch_line(switch_pass &pass, std::string_vi
         return kept(write_marker_line(line, parts, form, end_keeps_text(line, parts, form), out));
     }
     case line_kind::set:
-        if (!next_parm(parts.rest) || strcmp(parts.rest, pass.group) != 0) return copy();
+        if (set_group_of(line, parts) != pass.group) return copy();
         // Its words end at the first "-->", so such a name would not be read back whole.
         if (pass.setting == LIVE_FORM && strstr(pass.name, "-->")) {
             copy();
@@ -232,11 +234,9 @@ static void find_concerned(pass_chain &chain, std::string_view line) {
     switch (parts.kind) {
     case line_kind::plain:
         return;
-    case line_kind::set: {
-        std::string_view rest = parts.rest;
-        add_passes_of(chain, chain.by_group, rest.substr(0, rest.find(' ')));
+    case line_kind::set:
+        add_passes_of(chain, chain.by_group, set_group_of(line, parts));
         break;
-    }
     case line_kind::opening:
         any_block_name(parts, [&](std::string_view name) {
             add_passes_of(chain, chain.by_name, name);

@@ -321,6 +321,48 @@ TEST_F(CommandLineTest, SetLeavesTheBytesOfTheWindowsPick) {
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
+// A pick rewrites only the lines that the header reads as its group's set line: a tab
+// after a name is a part of it, so these name no group of the file, and a group without a
+// set line is given none.
+TEST_F(CommandLineTest, SetLinesAreTheOnesThatTheHeaderReads) {
+    const std::string before = "<!--\n#groups net\n#cat net on off\n#set net\t\n#set net\tx\n"
+                               "#endheader -->\n<g>\n<!-- #on -->\n<x/>\n<!-- #end -->\n"
+                               "<!-- #off\n<y/>\n#end -->\n</g>\n";
+    write_file(game, before);
+    const std::string check = "quorvane.xml:2: group net has no #set line\n";
+    EXPECT_EQ(Run({"--check"}).stdout_text, check);
+
+    ProgramResult result = Run({"--set", "net=off", "--get", "net"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, "off\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(
+        read_file(game),
+        Switched(before, {{"<!-- #on -->\n<x/>\n<!-- #end -->", "<!-- #on\n<x/>\n#end -->"},
+                          {"<!-- #off\n<y/>\n#end -->", "<!-- #off -->\n<y/>\n<!-- #end -->"}}));
+    EXPECT_EQ(Run({"--check"}).stdout_text, check);
+}
+
+// An empty choice (two spaces in a #cat line) is written so that the header reads it back
+// from the group's set line.
+TEST_F(CommandLineTest, AnEmptyChoiceIsReadBackFromItsSetLine) {
+    const std::string before = "<!--\n#groups g\n#cat g  on\n#set g on\n#endheader -->\n<g/>\n";
+    const std::string after = Switched(before, {{"#set g on\n", "#set g \n"}});
+    write_file(game, before);
+    ProgramResult result = Run({"--set", "g=", "--get", "g"});
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(game), after);
+    ProgramResult check = Run({"--check"});
+    EXPECT_EQ(check.stdout_text, "");
+    EXPECT_EQ(check.status, 0);
+
+    // Picked again, the line stays as it is.
+    EXPECT_EQ(Run({"--set", "g="}).status, 0);
+    EXPECT_EQ(read_file(game), after);
+}
+
 // The run's picks are one change, made where the first --set stands: every answer after it
 // shows the file as the whole change leaves it, and a group set twice ends with its last.
 TEST_F(CommandLineTest, SetsApplyInOrderAndPickingBackRestoresEveryByte) {

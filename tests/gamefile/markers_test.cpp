@@ -41,11 +41,16 @@ TEST(ParseLine, TakesMarkerLinesApartInAnySpacing) {
         {"<!-- #set Detail low -->", "set [][<!-- ][#set Detail low][ -->][]"},
         {"#set Detail low\t \r", "set [][][#set Detail low\t][][ \r]"},
         {"#low\0 -->"s, "opening [][][#low][][\0 -->]"s},
+        // A set line is where the header reader reads one: after "<" and four bytes too.
+        {"<abc #set G low", "set [][<abc ][#set G low][][]"},
+        {"<!-- #set G -->", "set [][<!-- ][#set G][ -->][]"},
         // Text before a bare "#", an opener without a "#", header keywords, "##": plain.
         {"x #low", "plain"},
         {"<!-- low #high", "plain"},
         {"<!-- #groups Detail -->", "plain"},
         {"  #set Detail low", "plain"},
+        {"x <!-- #set Detail low", "plain"},
+        {"<!--#set Detail low-->", "plain"},
         {"##low", "plain"},
         {"<!---->", "plain"},
     };
@@ -95,8 +100,9 @@ TEST(SwitchLine, KeepsEveryByteButTheMarkersItMustChange) {
 }
 
 // A set line's value is what the header reader reads: a tab at its end is the name's, so a
-// pick replaces it and a name that ends in one comes back whole. A name that holds "-->"
-// would end the line's words there and grow at every pick: the line stays as it stands.
+// pick replaces it and a name that ends in one comes back whole. An empty name keeps a space
+// after the group's, which a closer or a NUL byte right after it would otherwise join. A name that
+// holds "-->" would end the line's words there and grow at every pick: the line stays as it stands.
 TEST(SwitchLine, ReplacesTheSetLinesValueWhole) {
     const struct {
         const char *name;
@@ -108,6 +114,10 @@ TEST(SwitchLine, ReplacesTheSetLinesValueWhole) {
         {"A", "#set G low  \r", "#set G A  \r", true},
         {"low\t", "#set G A ", "#set G low\t ", true},
         {"A", "#set G low\t ", "#set G A ", true},
+        {"", "#set G low", "#set G ", true},
+        {"", "#set G low -->", "#set G -->", true},
+        {"", "#set G low-->", "#set G -->", true},
+        {"", "#set G low\0x"s, "#set G \0x"s, true},
         {"-->t", "#set G low", "#set G low", false},
         {"-->t", "#set G -->", "#set G -->", false},
     };

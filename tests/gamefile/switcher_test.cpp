@@ -144,14 +144,26 @@ TEST_F(SwitcherTest, SetLinesOfTheGroupChangeOnlyTheirValue) {
         {
             {"disable", "#set G A\n#set H A\n", COMMENTED, "A", "#set G none\n#set H A\n"},
             {"enable", "#set G none\n#set H A\n", LIVE, "B", "#set G B\n#set H A\n"},
-            {"markers, surrounding text and extra words", "pre <!-- #set G A extra --> post \n",
-             LIVE, "B", "pre <!-- #set G B --> post \n"},
-            {"a one-line comment without blanks", "<!--#set G A-->\n", LIVE, "B",
-             "<!--#set G B-->\n"},
+            {"markers, text after them and extra words", "<!-- #set G A extra --> post \n", LIVE,
+             "B", "<!-- #set G B --> post \n"},
+            {"any four bytes after a <, as the header reader passes over", "<abc #set G A\n", LIVE,
+             "B", "<abc #set G B\n"},
+            {"an empty choice keeps the space after the name", "#set G A\n<!-- #set G A-->\n", LIVE,
+             "", "#set G \n<!-- #set G -->\n"},
+            {"an empty choice again", "#set G \n<!-- #set G -->\n", LIVE, "",
+             "#set G \n<!-- #set G -->\n"},
             {"group without a choice", "#set G\n", COMMENTED, "A", "#set G none\n"},
             {"inside a rewritten block", "#A\n#set G A\n#end\n", LIVE, "B", "#A\n#set G B\n#end\n"},
             {"no group word, two blanks, a leading blank", "#set\n#set  G A\n #set G A\n",
              COMMENTED, "A", "#set\n#set  G A\n #set G A\n"},
+            // The header reader reads none of these as the set line of G.
+            {"text before the opener, an opener without a blank after it",
+             "pre <!-- #set G A -->\n  <!-- #set G A -->\n<!--#set G A-->\n", LIVE, "B",
+             "pre <!-- #set G A -->\n  <!-- #set G A -->\n<!--#set G A-->\n"},
+            {"a tab after the name belongs to it", "#set G\t\n#set G\tA\n<!-- #set G\t-->\n", LIVE,
+             "B", "#set G\t\n#set G\tA\n<!-- #set G\t-->\n"},
+            {"a closer right after the name belongs to it", "<!-- #set G--> A\n", LIVE, "B",
+             "<!-- #set G--> A\n"},
         });
 }
 
