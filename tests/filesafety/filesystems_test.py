@@ -411,8 +411,9 @@ def check_safety_rule(failures, installation, games, umask, where):
     before = read(game)
     done = installation.run(["--set", "Resolution=r800"], umask)
     what = where + ": a temporary file that others may write"
-    failures.check(done.returncode == 255 and
-                   done.stderr == ("Unable to write to %s\n" % TEMP).encode(),
+    # Beneath the message, the file and why it was not used; then its fallback.
+    said = ("Unable to write to %s\n%s: other users may write to it\n" % (TEMP, temp)).encode()
+    failures.check(done.returncode == 255 and done.stderr.startswith(said),
                    "%s: status %d, %r" % (what, done.returncode, done.stderr))
     failures.check(read(game) == before, what + ": the game file changed")
     # Asking the disk whether it keeps modes leaves the refused file's mode as it was.

@@ -531,6 +531,11 @@ class StartTest(WindowCase):
         for files, message, window_made in cases:
             with self.subTest(message=message):
                 session = self.launch(files)
+                if window_made:
+                    # Beneath the first line, where the game file was looked for and why.
+                    message += "".join("%s: No such file or directory\n" % path for path in (
+                        self.installation.path("game.conf"),
+                        os.path.join(self.installation.install, "game.conf")))
                 # The end waits until the user has read why.
                 dialog = harness.wait_for_dialog(session)
                 self.assertEqual(harness.dialog_texts(session, dialog)[0], message.rstrip())
