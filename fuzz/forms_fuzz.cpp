@@ -70,8 +70,8 @@ static reading read_and_pick(const std::string &file, const std::string &group,
                              const std::string &choice) {
     write_input("game.conf", file);
     game_setup setup;
-    setup.settings.config_file = NewString("game.conf");
-    setup.settings.temp_file = NewString("game.temp");
+    setup.settings.config_file = "game.conf";
+    setup.settings.temp_file = "game.temp";
     reading read;
     read.loaded = !LoadConfig(setup);
     if (!read.loaded) return read;

@@ -64,7 +64,7 @@ static void check_groups(catalogue &cat) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("game.conf", as_text(data, size));
     game_setup setup;
-    setup.settings.config_file = NewString("game.conf");
+    setup.settings.config_file = "game.conf";
     // Refused only in a form that the program does not read.
     bool readable = decode_text(as_text(data, size)).ok();
     require(!LoadConfig(setup) == readable,

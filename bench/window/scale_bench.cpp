@@ -35,8 +35,8 @@ class GameDir {
         std::string text = large_game_file(choices);
         if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size() || fclose(fp) != 0)
             abort();
-        setup.settings.config_file = NewString("game.conf");
-        setup.settings.temp_file = NewString("game.temp");
+        setup.settings.config_file = "game.conf";
+        setup.settings.temp_file = "game.temp";
     }
     ~GameDir() {
         unlink("game.conf");
@@ -94,7 +94,7 @@ void PanelBuild(benchmark::State &state) {
     if (!has_display) return state.SkipWithError("needs a display; run under xvfb-run");
     GameDir game(static_cast<int>(state.range(0)));
     game_setup &setup = game.setup;
-    setup.settings.program_name = NewString("Bench");
+    setup.settings.program_name = "Bench";
     setup.settings.columns = 10;
     or_fatal(setup.messages, LoadConfig(setup));
     for (auto _ : state) {

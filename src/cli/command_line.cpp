@@ -511,7 +511,7 @@ static bool needs_no_settings(const request &R) {
 // The files that a run reads and writes besides the backup, under every path that the
 // program may take them from.
 static std::vector<std::string> files_in_use(const game_setup &setup) {
-    const char *temp = setup.settings.temp_file;
+    const char *temp = setup.settings.temp_file.c_str();
     return {GameFilePath(setup), "setup.config", InInstallation(setup.places, "setup.config"), temp,
             InInstallation(setup.places, temp)};
 }

@@ -8,12 +8,6 @@
 
 #include "general.h"
 
-program_settings::~program_settings() {
-    free(program_name);
-    free(config_file);
-    free(temp_file);
-}
-
 std::string InInstallation(const directories &places, std::string name) {
     return places.installation + "/" + name;
 }

@@ -15,17 +15,12 @@
 #include "outside_changes.h"
 #include "report.h"
 
-// What "setup.config" gives; the strings are the value's own.
+// What "setup.config" gives; a name that the file does not give is empty.
 struct program_settings {
-    char *program_name = nullptr;
-    char *config_file = nullptr;
-    char *temp_file = nullptr;
+    std::string program_name;
+    std::string config_file;
+    std::string temp_file;
     int columns = 0;
-
-    program_settings() = default;
-    program_settings(const program_settings &) = delete;
-    program_settings &operator=(const program_settings &) = delete;
-    ~program_settings();
 };
 
 // Where the program looks for its files.

@@ -76,7 +76,7 @@ std::vector<group_blocks> finish_groups(multi_group_scan &scan) {
 }
 
 or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd file(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!file) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(file.fd, name);

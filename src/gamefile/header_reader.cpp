@@ -192,7 +192,7 @@ static FilePtr stream_from_start(int fd) {
 }
 
 std::optional<failure> LoadConfig(game_setup &setup) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
@@ -227,7 +227,7 @@ static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
 or_failure<std::unordered_map<std::string, std::string>>
 read_settings(const program_settings &settings, int fd) {
     FilePtr fp = stream_from_start(fd);
-    if (!fp) return failed(_("Unable to read from %s\n"), settings.config_file);
+    if (!fp) return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     return settings_in(fp.get());
 }
 
@@ -239,7 +239,7 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
 }
 
 or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
@@ -282,6 +282,6 @@ std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_al
 }
 
 std::string GameFilePath(const game_setup &setup) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     return setup.game_file_installed ? InInstallation(setup.places, name) : name;
 }

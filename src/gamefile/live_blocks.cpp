@@ -232,7 +232,7 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
     if (!settings.ok()) return settings.error();
     std::optional<block_states> states;
     if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
-    if (!states) return failed(_("Unable to read from %s\n"), program.config_file);
+    if (!states) return failed(_("Unable to read from %s\n"), program.config_file.c_str());
 
     auto choices = ChoicesByGroup(cat);
     std::vector<broken_group> broken;
@@ -251,8 +251,8 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
 
 or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!fd) return unreadable(setup.places, setup.settings.config_file);
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!fd) return unreadable(setup.places, setup.settings.config_file.c_str());
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
     return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
 }

@@ -107,10 +107,10 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 
     std::string title = _("Quorvane Configurator");
     // A name that long keeps the default title rather than a cut one.
-    if (strlen(settings.program_name) + 3 <= 799)
+    if (settings.program_name.size() + 3 <= 799)
         /* TRANSLATORS: the window's title; %1$s is the game's name, %2$s the version. */
-        title = formatted(_("Program Configuration - %1$s - Version %2$s"), settings.program_name,
-                          SETUP_VERSION);
+        title = formatted(_("Program Configuration - %1$s - Version %2$s"),
+                          settings.program_name.c_str(), SETUP_VERSION);
     const char *static_text = _("Quorvane requires the latest drivers for your video card.\n"
                                 "If you run into problems please upgrade your video drivers.");
 

@@ -88,7 +88,7 @@ static reading read_settled(const game_setup &setup, const std::string &path, ca
     file_stamp before = stamp_of(st);
     // Saved in a form that the program does not read: the window goes on showing what it
     // read last, and says why it cannot follow.
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) {
         report(setup.messages, "%s", text.error().message.c_str());
         return reading::unreadable;
@@ -111,7 +111,7 @@ static void follow_file(game_watch &watch) {
     reading result = read_settled(setup, GameFilePath(setup), read, broken);
     if (result != reading::done) {
         if (result == reading::unsettled) return follow_later(watch);
-        report(setup.messages, _("Unable to read from %s\n"), setup.settings.config_file);
+        report(setup.messages, _("Unable to read from %s\n"), setup.settings.config_file.c_str());
         return;
     }
     if (same_panel(setup.choices, read)) {

@@ -472,8 +472,8 @@ GeneratedGame Generate(std::mt19937 &random) {
 int PickInProcess(const std::string &dir,
                   const std::vector<std::pair<std::string, std::string>> &sets) {
     game_setup setup;
-    setup.settings.config_file = NewString((dir + "/quorvane.xml").c_str());
-    setup.settings.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
+    setup.settings.config_file = dir + "/quorvane.xml";
+    setup.settings.temp_file = dir + "/quorvane.xml.temp";
     Unfailed(LoadConfig(setup));
     std::vector<pick_request> requests;
     for (const auto &[group, choice] : sets) requests.push_back({group, choice});
@@ -538,7 +538,7 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
 // blocks are live, as "Group: a b", one group a line.
 std::string LiveChoices(const std::string &path) {
     game_setup setup;
-    setup.settings.config_file = NewString(path.c_str());
+    setup.settings.config_file = path;
     Unfailed(LoadConfig(setup));
     std::string text;
     for (group *G = &setup.choices.groups; G; G = G->next) {

@@ -122,7 +122,7 @@ TEST_F(CatalogueTest, FileOnlyInTheInstallationDirectoryIsReadFromThere) {
     TempDir installed;
     setup.places.installation = installed.path().c_str();
     write_file(installed / "only.conf", "#groups there\n");
-    setup.settings.config_file = NewString("only.conf");
+    setup.settings.config_file = "only.conf";
     ScopedChdir here(dir.path());
     Unfailed(LoadConfig(setup));
     setup.places.installation.clear();

@@ -24,7 +24,7 @@ class InstallationCopyTest : public ::testing::Test {
     TempDir installed, work;
     void SetUp() override {
         setup.places.installation = installed.path();
-        setup.settings.config_file = NewString("game.xml");
+        setup.settings.config_file = "game.xml";
     }
     or_failure<installation_copy> Read() {
         ScopedChdir here(work.path());

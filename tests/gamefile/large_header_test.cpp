@@ -22,7 +22,7 @@ TEST_F(CatalogueTest, LargeHeadersLoadAndSwitchAChoice) {
     for (int choices : {100, 1000, 10000}) {
         SCOPED_TRACE(choices);
         Load(large_game_file(choices));
-        setup.settings.temp_file = NewString((dir / "game.temp").c_str());
+        setup.settings.temp_file = dir / "game.temp";
         ASSERT_EQ(count(&setup.choices.cats), choices);
         ASSERT_EQ(count(&setup.choices.groups), choices / 10);
         const int last_group = choices / 10 - 1;

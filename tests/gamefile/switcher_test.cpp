@@ -29,8 +29,8 @@ class SwitcherTest : public ::testing::Test {
   public:
     game_setup setup;
     void SetUp() override {
-        setup.settings.config_file = NewString(target.c_str());
-        setup.settings.temp_file = NewString(temp.c_str());
+        setup.settings.config_file = target;
+        setup.settings.temp_file = temp;
     }
     // One pass over `text`; returns the target's new text, which the temporary file
     // must hold as well.
@@ -188,9 +188,9 @@ TEST_F(SwitcherTest, PickingAnotherChoiceAndBackRestoresTheFile) {
 TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     TempDir install;
     setup.places.installation = install.path().c_str();
-    ClearMainConfig(setup.settings);
-    setup.settings.config_file = NewString("game.conf");
-    setup.settings.temp_file = NewString("config.temp");
+    setup.settings = program_settings();
+    setup.settings.config_file = "game.conf";
+    setup.settings.temp_file = "config.temp";
     write_file(install / "game.conf", "#A\nx\n#end\n");
     setup.game_file_installed = true;
     {

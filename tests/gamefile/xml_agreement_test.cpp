@@ -166,8 +166,8 @@ class XmlAgreementTest : public ::testing::Test {
   protected:
     game_setup setup;
     void SetUp() override {
-        setup.settings.config_file = NewString(path.c_str());
-        setup.settings.temp_file = NewString((dir / "game.xml.temp").c_str());
+        setup.settings.config_file = path;
+        setup.settings.temp_file = dir / "game.xml.temp";
     }
     TempDir dir;
     std::string path = dir / "game.xml";
