@@ -52,10 +52,10 @@ static const unsigned FORMS = 5;
 // The groups and their settings as the header reader stores them, in order.
 static std::string catalogue_text(const catalogue &cat) {
     std::string text;
-    for (const group *G = &cat.groups; G && G->name; G = G->next)
-        text.append(G->name).append("=").append(G->setting ? G->setting : "-").append("\n");
-    for (const choice_record *C = &cat.cats; C && C->name; C = C->next)
-        text.append(C->group).append(":").append(C->name).append("\n");
+    for (const group &G : cat.groups)
+        text.append(G.name).append("=").append(G.setting.value_or("-")).append("\n");
+    for (const choice_record &C : cat.choices)
+        text.append(C.group).append(":").append(C.name).append("\n");
     return text;
 }
 

@@ -233,8 +233,8 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     game_setup &setup = fuzz_setup();
     const char *group = request.group.c_str();
     group_blocks before = blocks_of(group);
-    std::optional<std::string> set;
-    if (GetSetting(setup.choices, group)) set = GetSetting(setup.choices, group);
+    const struct group *record = setup.choices.find_group(group);
+    std::optional<std::string> set = record ? record->setting : std::nullopt;
     std::optional<std::string> current = current_choice(before.choices, before.states, set);
     if (!consistent_with(before, current)) return std::nullopt;
     // The program takes names as C strings: a NUL ends them.
@@ -265,7 +265,8 @@ static void check_pick(const pass_request &request, std::string_view file) {
                 "a pick refuses a file that the program does not read");
         require(read_whole(setup.settings.config_file.c_str()) == file,
                 "a refused file is not written");
-        return ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
+        return;
     }
     require(!LoadConfig(setup), "the header of the game file can be read");
     std::optional<std::string> expected = expected_pick(request, file);
@@ -304,7 +305,7 @@ static void check_pick(const pass_request &request, std::string_view file) {
                     "would not leave the choice the one live choice or the file readable");
         }
     }
-    ClearCatalogue(setup.choices);
+    setup.choices = catalogue();
 }
 
 // The scanner ends where it ends whether the text comes whole or line by line, as the

@@ -2,7 +2,6 @@
 #include "header_reader.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gi18n.h>
@@ -16,60 +15,25 @@
 #include "text_form.h"
 #include "xml_scan.h"
 
-// A zeroed record of the list that `current` ends, put after it; `current` moves on to it.
-template <typename Record> static std::optional<failure> append_record(Record *&current) {
-    current->next = static_cast<Record *>(calloc(1, sizeof(Record)));
-    if (!current->next) return failed(_("Out of memory\n"));
-    current = current->next;
-    return std::nullopt;
-}
-
-template <typename Record> static Record *tail_of(Record *head) {
-    while (head->next) head = head->next;
-    return head;
-}
-
 // Calls `take` with each word of `words`, cutting the text as it goes.
 template <typename Take> static void for_each_word(char *words, Take take) {
     for (char *rest; (rest = next_parm(words)); words = rest) take(words);
 }
 
-// The same while `take` succeeds: its first failure.
-template <typename Take> static std::optional<failure> take_each_word(char *words, Take take) {
-    for (char *rest; (rest = next_parm(words)); words = rest)
-        if (std::optional<failure> error = take(words)) return error;
-    return std::nullopt;
+static void read_groups(char *words, catalogue &cat) {
+    for_each_word(words, [&](char *word) { cat.add_group(word); });
 }
 
-static std::optional<failure> read_groups(char *words, group *&G_CURRENT) {
-    return take_each_word(words, [&](char *word) -> std::optional<failure> {
-        G_CURRENT->name = NewString(word);
-        if (!G_CURRENT->name) return no_memory_for_copy();
-        return append_record(G_CURRENT);
-    });
-}
-
-static std::optional<failure> read_choices(char *words, choice_record *&C_CURRENT) {
+static void read_choices(char *words, catalogue &cat) {
     char *choices = next_parm(words);
-    if (!choices) return std::nullopt;
-    // One copy of the group word, shared by all of the line's choices.
-    char *shared_group = nullptr;
-    return take_each_word(choices, [&](char *word) -> std::optional<failure> {
-        if (!shared_group) shared_group = NewString(words);
-        if (!shared_group) return no_memory_for_copy();
-        C_CURRENT->name = NewString(word);
-        if (!C_CURRENT->name) return no_memory_for_copy();
-        C_CURRENT->group = shared_group;
-        return append_record(C_CURRENT);
-    });
+    if (!choices) return;
+    for_each_word(choices, [&](char *word) { cat.add_choice(words, word); });
 }
 
 // "#set" and "#desc": a word, then the rest of the line as the value.
-template <typename Store>
-static std::optional<failure> read_word_and_value(char *words, Store store) {
+template <typename Store> static void read_word_and_value(char *words, Store store) {
     char *value = next_parm(words);
-    if (!value) return std::nullopt;
-    return store(words, value);
+    if (value) store(words, value);
 }
 
 // The text of a directive line after its '#', or null when the line holds no directive.
@@ -133,30 +97,23 @@ void scan_header(FILE *fp, const header_listener &listener) {
     for_each_numbered_directive(fp, listener.directive, listener.too_long);
 }
 
-static std::optional<failure> read_directive(catalogue &cat, char *keyword, char *rest,
-                                             group *&G_CURRENT, choice_record *&C_CURRENT) {
-    if (strcmp(keyword, "groups") == 0) return read_groups(rest, G_CURRENT);
-    if (strcmp(keyword, "cat") == 0) return read_choices(rest, C_CURRENT);
+static void read_directive(catalogue &cat, char *keyword, char *rest) {
+    if (strcmp(keyword, "groups") == 0) return read_groups(rest, cat);
+    if (strcmp(keyword, "cat") == 0) return read_choices(rest, cat);
     if (strcmp(keyword, "set") == 0)
-        return read_word_and_value(rest, [&](const char *group, const char *value) {
-            return SetGroup(cat, group, value);
+        return read_word_and_value(rest, [&](const char *name, const char *value) {
+            if (group *record = cat.find_group(name)) record->setting = value;
         });
     if (strcmp(keyword, "desc") == 0)
-        return read_word_and_value(
-            rest, [&](const char *choice, const char *info) { return SetInfo(cat, choice, info); });
-    return std::nullopt;
+        return read_word_and_value(rest, [&](const char *name, const char *info) {
+            if (choice_record *record = cat.find_choice(name)) record->info = info;
+        });
 }
 
-// After a failure the rest of the header is passed over: the catalogue stays as it was
-// when the heap ran out.
-static std::optional<failure> read_header(catalogue &cat, FILE *fp) {
-    group *G_CURRENT = tail_of(&cat.groups);
-    choice_record *C_CURRENT = tail_of(&cat.cats);
-    std::optional<failure> error;
-    for_each_directive(fp, [&](char *keyword, char *rest) {
-        if (!error) error = read_directive(cat, keyword, rest, G_CURRENT, C_CURRENT);
-    });
-    return error;
+static catalogue read_header(FILE *fp) {
+    catalogue cat;
+    for_each_directive(fp, [&](char *keyword, char *rest) { read_directive(cat, keyword, rest); });
+    return cat;
 }
 
 // A stream of its own over the open file `fd`, from its start; null when it cannot be had.
@@ -199,13 +156,14 @@ std::optional<failure> LoadConfig(game_setup &setup) {
     if (!text.ok()) return text.error();
     FilePtr fp = stream_from_start(text->fd());
     if (!fp) return failed(_("Unable to read from %s\n"), name);
-    return read_header(setup.choices, fp.get());
+    setup.choices = read_header(fp.get());
+    return std::nullopt;
 }
 
-or_failure<bool> ReloadConfigFrom(catalogue &cat, int fd) {
+bool ReloadConfigFrom(catalogue &cat, int fd) {
     FilePtr fp = stream_from_start(fd);
     if (!fp) return false;
-    if (std::optional<failure> error = read_header(cat, fp.get())) return *error;
+    cat = read_header(fp.get());
     return true;
 }
 

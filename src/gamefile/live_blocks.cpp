@@ -234,17 +234,15 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
     if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
     if (!states) return failed(_("Unable to read from %s\n"), program.config_file.c_str());
 
-    auto choices = ChoicesByGroup(cat);
+    auto choices = choices_by_group(cat);
     std::vector<broken_group> broken;
-    for (group *G = &cat.groups; G; G = G->next) {
-        if (!G->name) continue;
+    for (group &G : cat.groups) {
         std::optional<std::string> set;
-        auto found = settings->find(G->name);
+        auto found = settings->find(G.name);
         if (found != settings->end()) set = found->second;
-        const std::vector<std::string> &own = choices[G->name];
-        std::optional<std::string> current = current_choice(own, *states, set);
-        if (auto error = StoreText(G->current, current ? current->c_str() : nullptr)) return *error;
-        if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
+        const std::vector<std::string> &own = choices[G.name];
+        G.current = current_choice(own, *states, set);
+        if (auto state = broken_state(G, own, *states, set)) broken.push_back(*state);
     }
     return broken;
 }

@@ -541,11 +541,10 @@ std::string LiveChoices(const std::string &path) {
     setup.settings.config_file = path;
     Unfailed(LoadConfig(setup));
     std::string text;
-    for (group *G = &setup.choices.groups; G; G = G->next) {
-        if (!G->name) continue;
+    for (const group &G : setup.choices.groups) {
         unique_fd fd(open(path.c_str(), O_RDONLY));
-        std::optional<group_blocks> blocks = read_group_blocks(G->name, fd.fd);
-        text += std::string(G->name) + ":";
+        std::optional<group_blocks> blocks = read_group_blocks(G.name.c_str(), fd.fd);
+        text += G.name + ":";
         for (std::string_view choice : blocks->choices)
             if (blocks->states.count(std::string(choice)) &&
                 blocks->states.at(std::string(choice)).all_live)

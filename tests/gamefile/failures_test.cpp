@@ -94,7 +94,7 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
             left.push_back("game.conf");
         }
         EXPECT_EQ(Entries(dir.path()), left);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 

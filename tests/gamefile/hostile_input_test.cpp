@@ -64,12 +64,11 @@ TEST_F(CatalogueTest, HeaderReaderStopsEachLineAtANulAndKeepsOtherBytes) {
          "#desc x\xff D\xe9j\xe0 vu\n"
          "#desc y \0cut\n"
          "\xef\xbb\xbf#groups bom\n"s);
-    ASSERT_NE(GetGroupStruct(setup.choices, "a"), nullptr);
-    EXPECT_EQ(GetGroupStruct(setup.choices, "a")->next->name, nullptr)
-        << "only one group is declared";
-    EXPECT_STREQ(GetSetting(setup.choices, "a"), "x\xff");
-    EXPECT_STREQ(GetInfo(setup.choices, "x\xff"), "D\xe9j\xe0 vu");
-    EXPECT_STREQ(GetInfo(setup.choices, "y"), "");
+    ASSERT_EQ(setup.choices.groups.size(), 1u) << "only one group is declared";
+    EXPECT_EQ(setup.choices.groups[0].name, "a");
+    EXPECT_EQ(setup.choices.groups[0].setting, "x\xff");
+    EXPECT_EQ(setup.choices.info_of("x\xff"), "D\xe9j\xe0 vu");
+    EXPECT_EQ(setup.choices.info_of("y"), "");
 }
 
 class SettingsBytesTest : public ::testing::Test {

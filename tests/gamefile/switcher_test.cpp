@@ -285,12 +285,12 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
         write_file(target, c.before);
         Unfailed(LoadConfig(setup));
         // Memory says otherwise: the pick must not believe it.
-        Unfailed(SetGroup(setup.choices, "G", "A"));
+        setup.choices.find_group("G")->setting = "A";
         pick_outcome outcome = Unfailed(PickChoice(setup, "G", c.choice));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(SwitcherTest, PickFromAChoiceWritesOnlyWhileTheFileHoldsIt) {
         EXPECT_EQ(outcome.before, c.was);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
     EXPECT_EQ(outcome.setting, "B");
     EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
                                  "<!-- #B -->\nb\n<!-- #end -->\n");
-    ClearCatalogue(setup.choices);
+    setup.choices = catalogue();
 }
 
 // Picks of many groups at once, whose passes each line meets only where they can change
@@ -390,7 +390,7 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
             ASSERT_EQ(Unfailed(PickChoice(setup, pick.group.c_str(), pick.choice.c_str())).result,
                       pick_result::switched);
         const std::string in_turn = read_file(target);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
 
         write_file(target, c.text);
         Unfailed(LoadConfig(setup));
@@ -398,7 +398,7 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
         EXPECT_EQ(outcome.result, pick_result::switched);
         EXPECT_EQ(read_file(target), in_turn);
         EXPECT_EQ(read_file(temp), in_turn);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 
