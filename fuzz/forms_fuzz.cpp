@@ -52,10 +52,10 @@ static const unsigned FORMS = 5;
 // The groups and their settings as the header reader stores them, in order.
 static std::string catalogue_text(const catalogue &cat) {
     std::string text;
-    for (const group *G = &cat.groups; G && G->name; G = G->next)
-        text.append(G->name).append("=").append(G->setting ? G->setting : "-").append("\n");
-    for (const choice_record *C = &cat.cats; C && C->name; C = C->next)
-        text.append(C->group).append(":").append(C->name).append("\n");
+    for (const group &G : cat.groups)
+        text.append(G.name).append("=").append(G.setting.value_or("-")).append("\n");
+    for (const choice_record &C : cat.choices)
+        text.append(C.group).append(":").append(C.name).append("\n");
     return text;
 }
 
@@ -70,8 +70,8 @@ static reading read_and_pick(const std::string &file, const std::string &group,
                              const std::string &choice) {
     write_input("game.conf", file);
     game_setup setup;
-    setup.settings.config_file = NewString("game.conf");
-    setup.settings.temp_file = NewString("game.temp");
+    setup.settings.config_file = "game.conf";
+    setup.settings.temp_file = "game.temp";
     reading read;
     read.loaded = !LoadConfig(setup);
     if (!read.loaded) return read;

@@ -16,55 +16,31 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-// Every record but the last has a name (choices also a group); the last is all null.
-template <typename Record, typename Check> static void check_list(Record *head, Check check) {
-    Record *record = head;
-    for (; record->next; record = record->next) {
-        require(record->name != nullptr, "every record but the last has a name");
-        check(*record);
-    }
-    require(record->name == nullptr, "each list ends in one all-null record");
-    check(*record);
-}
-
-static void check_choices(catalogue &cat) {
-    std::unordered_map<std::string_view, choice_record *> first;
-    check_list(&cat.cats, [&](choice_record &record) {
-        if (!record.name) {
-            require(!record.group && !record.info, "the trailing choice record is all null");
-            return;
-        }
-        require(record.group != nullptr, "every choice has a group");
-        first.emplace(record.name, &record);
-    });
+// Every lookup answers from the first record of its name.
+static void check_choices(const catalogue &cat) {
+    std::unordered_map<std::string_view, const choice_record *> first;
+    for (const choice_record &record : cat.choices) first.emplace(record.name, &record);
     for (const auto &[name, record] : first) {
-        require(GetCatStruct(cat, record->name) == record, "choice lookup finds the first match");
-        const char *info = GetInfo(cat, record->name);
-        require(info == (record->info ? record->info : record->name),
+        require(cat.find_choice(record->name) == record, "choice lookup finds the first match");
+        require(cat.info_of(record->name) == record->info.value_or(record->name),
                 "description lookup answers from the first match");
+        const choice_record *own = cat.group_choice(record->group, record->name);
+        require(own && own->group == record->group && own->name == record->name,
+                "a group's own lookup finds a choice of that group");
     }
 }
 
-static void check_groups(catalogue &cat) {
-    std::unordered_map<std::string_view, group *> first;
-    check_list(&cat.groups, [&](group &record) {
-        if (!record.name) {
-            require(!record.setting, "the trailing group record is all null");
-            return;
-        }
-        first.emplace(record.name, &record);
-    });
-    for (const auto &[name, record] : first) {
-        require(GetGroupStruct(cat, record->name) == record, "group lookup finds the first match");
-        require(GetSetting(cat, record->name) == record->setting,
-                "setting lookup answers from the first match");
-    }
+static void check_groups(const catalogue &cat) {
+    std::unordered_map<std::string_view, const group *> first;
+    for (const group &record : cat.groups) first.emplace(record.name, &record);
+    for (const auto &[name, record] : first)
+        require(cat.find_group(record->name) == record, "group lookup finds the first match");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("game.conf", as_text(data, size));
     game_setup setup;
-    setup.settings.config_file = NewString("game.conf");
+    setup.settings.config_file = "game.conf";
     // Refused only in a form that the program does not read.
     bool readable = decode_text(as_text(data, size)).ok();
     require(!LoadConfig(setup) == readable,

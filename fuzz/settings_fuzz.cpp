@@ -31,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     game_setup setup;
     require(!LoadMainConfig(setup.settings, setup.places, setup.messages),
             "settings with a config_file line load");
-    require(setup.settings.program_name && setup.settings.config_file && setup.settings.temp_file,
+    require(!setup.settings.program_name.empty() && !setup.settings.config_file.empty() &&
+                !setup.settings.temp_file.empty(),
             "every string setting is filled");
-    require(is_trimmed_value(setup.settings.program_name) &&
-                is_trimmed_value(setup.settings.config_file) &&
-                is_trimmed_value(setup.settings.temp_file),
+    require(is_trimmed_value(setup.settings.program_name.c_str()) &&
+                is_trimmed_value(setup.settings.config_file.c_str()) &&
+                is_trimmed_value(setup.settings.temp_file.c_str()),
             "string settings are non-empty trimmed pieces of one line");
     return 0;
 }

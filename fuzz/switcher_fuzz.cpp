@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     game_setup &setup = fuzz_setup();
     enter_private_dir();
     silence_program_diagnostics();
-    setup.settings.config_file = NewString("game.conf");
-    setup.settings.temp_file = NewString("game.temp");
+    setup.settings.config_file = "game.conf";
+    setup.settings.temp_file = "game.temp";
     return 0;
 }
 
@@ -209,26 +209,26 @@ static void check_rounds_settle(const pass_request &request, std::string file, i
 static void check_file_pass(const pass_request &request, std::string_view file,
                             const std::optional<std::string> &expected) {
     game_setup &setup = fuzz_setup();
-    write_input(setup.settings.config_file, file);
+    write_input(setup.settings.config_file.c_str(), file);
     std::string name = request.name, group = request.group;
     std::optional<failure> error = Modconfig(setup, request.setting, name.data(), group.data());
     if (!expected) {
         require(error.has_value(), "the file pass refuses a file that the program does not read");
-        require(read_whole(setup.settings.config_file) == file,
+        require(read_whole(setup.settings.config_file.c_str()) == file,
                 "a refused file pass writes nothing");
         return;
     }
     require(!error, "the file pass reads the file and writes the temporary file");
-    require(read_whole(setup.settings.config_file) == expected,
+    require(read_whole(setup.settings.config_file.c_str()) == expected,
             "the file pass writes the line rewrite");
-    require(read_whole(setup.settings.temp_file) == expected,
+    require(read_whole(setup.settings.temp_file.c_str()) == expected,
             "the temporary file holds the rewrite");
 }
 
 static group_blocks blocks_of(const char *group) {
     game_setup &setup = fuzz_setup();
-    unique_fd fd(open(setup.settings.config_file, O_RDONLY | O_CLOEXEC));
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    unique_fd fd(open(setup.settings.config_file.c_str(), O_RDONLY | O_CLOEXEC));
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     require(text.ok(), "the game file's text can be read");
     std::optional<group_blocks> blocks = read_group_blocks(group, text->fd());
     require(blocks.has_value(), "the game file can be scanned");
@@ -244,8 +244,8 @@ static std::optional<std::string> expected_pick(const pass_request &request,
     game_setup &setup = fuzz_setup();
     const char *group = request.group.c_str();
     group_blocks before = blocks_of(group);
-    std::optional<std::string> set;
-    if (GetSetting(setup.choices, group)) set = GetSetting(setup.choices, group);
+    const struct group *record = setup.choices.find_group(group);
+    std::optional<std::string> set = record ? record->setting : std::nullopt;
     std::optional<std::string> current = current_choice(before.choices, before.states, set);
     if (!consistent_with(before, current)) return std::nullopt;
     // The program takes names as C strings: a NUL ends them.
@@ -268,14 +268,16 @@ static bool well_formed(std::string_view text) {
 // the group broken or the file unreadable.
 static void check_pick(const pass_request &request, std::string_view file) {
     game_setup &setup = fuzz_setup();
-    write_input(setup.settings.config_file, file);
+    write_input(setup.settings.config_file.c_str(), file);
     or_failure<decoded_text> decoded = decode_text(file);
     if (!decoded.ok()) {
         require(LoadConfig(setup).has_value(), "the header reader refuses what it cannot read");
         require(!PickChoice(setup, request.group.c_str(), request.name.c_str()).ok(),
                 "a pick refuses a file that the program does not read");
-        require(read_whole(setup.settings.config_file) == file, "a refused file is not written");
-        return ClearCatalogue(setup.choices);
+        require(read_whole(setup.settings.config_file.c_str()) == file,
+                "a refused file is not written");
+        setup.choices = catalogue();
+        return;
     }
     require(!LoadConfig(setup), "the header of the game file can be read");
     std::optional<std::string> expected = expected_pick(request, file);
@@ -286,11 +288,11 @@ static void check_pick(const pass_request &request, std::string_view file) {
         PickChoices(setup, {{request.group, name}}, {false, true});
     require(previewed.ok(), "a preview reads the file");
     const picks_outcome &preview = *previewed;
-    require(read_whole(setup.settings.config_file) == file, "a preview writes nothing");
+    require(read_whole(setup.settings.config_file.c_str()) == file, "a preview writes nothing");
     or_failure<pick_outcome> picked = PickChoice(setup, request.group.c_str(), name.c_str());
     require(picked.ok(), "a pick reads the file and writes the temporary file");
     const pick_outcome &outcome = *picked;
-    std::string after = read_whole(setup.settings.config_file);
+    std::string after = read_whole(setup.settings.config_file.c_str());
     require(preview.result == outcome.result, "a preview foresees the pick's result");
     // A diff shows UTF-8 files as they are, and UTF-16 ones as the readers read them.
     auto shown = [&](std::string_view bytes) {
@@ -307,14 +309,14 @@ static void check_pick(const pass_request &request, std::string_view file) {
                 "a pick leaves the picked choice the one live choice of its group");
         require(!readable || well_formed(after), "a readable file stays readable");
         if (expected && after != *expected) {
-            write_input(setup.settings.config_file, *expected);
+            write_input(setup.settings.config_file.c_str(), *expected);
             require(!consistent_with(blocks_of(request.group.c_str()), name) ||
                         (readable && !well_formed(*expected)),
                     "a pick on an agreeing group writes both passes' text, unless that text "
                     "would not leave the choice the one live choice or the file readable");
         }
     }
-    ClearCatalogue(setup.choices);
+    setup.choices = catalogue();
 }
 
 // The scanner ends where it ends whether the text comes whole or line by line, as the

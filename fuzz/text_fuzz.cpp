@@ -50,12 +50,6 @@ static void check_chomp(const std::string &original) {
     require(kept.empty() || !strchr("\r\n ", kept.back()), "chomp removes all of them");
 }
 
-static void check_new_string(const std::string &original) {
-    char *copy = NewString(original.c_str());
-    require(original == copy && copy != original.c_str(), "NewString makes an equal copy");
-    free(copy);
-}
-
 // A marker line's pieces lie in order within the line: a lead, an opener that is "<!--"
 // and blanks, words from a "#", a closer that is blanks and "-->", and what follows; a line
 // taken apart has a first word and is marker or set only when it starts with "#".
@@ -95,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text = as_c_string(as_text(data, size));
     check_word_walk(text);
     check_chomp(text);
-    check_new_string(text);
     check_marker_parts(as_text(data, size));
     return 0;
 }

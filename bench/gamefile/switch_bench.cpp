@@ -94,8 +94,8 @@ void Copy(const char *from, const char *to) {
 }
 
 void Baseline(const program_settings &settings) {
-    Copy(settings.config_file, settings.temp_file);
-    Copy(settings.temp_file, settings.config_file);
+    Copy(settings.config_file.c_str(), settings.temp_file.c_str());
+    Copy(settings.temp_file.c_str(), settings.config_file.c_str());
 }
 
 // Passes that comment out and bring back choice A in turn, so that the file stays alike.
@@ -139,8 +139,8 @@ long PeakGrowthKiB(const game_setup &setup) {
 void BM_Pass(benchmark::State &state) {
     size_t size = state.range(0);
     game_setup setup;
-    setup.settings.config_file = NewString(Target(size).c_str());
-    setup.settings.temp_file = NewString(TempFile().c_str());
+    setup.settings.config_file = Target(size);
+    setup.settings.temp_file = TempFile();
 
     std::vector<double> pass_times, baseline_times;
     for (auto _ : state) {
@@ -162,8 +162,8 @@ void BM_Pass(benchmark::State &state) {
 void BM_Pick(benchmark::State &state) {
     size_t size = state.range(0);
     game_setup setup;
-    setup.settings.config_file = NewString(Target(size).c_str());
-    setup.settings.temp_file = NewString(TempFile().c_str());
+    setup.settings.config_file = Target(size);
+    setup.settings.temp_file = TempFile();
     or_fatal(setup.messages, LoadConfig(setup));
 
     static char a[] = "A", b[] = "B", group[] = "Detail";

@@ -35,8 +35,8 @@ class GameDir {
         std::string text = large_game_file(choices);
         if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size() || fclose(fp) != 0)
             abort();
-        setup.settings.config_file = NewString("game.conf");
-        setup.settings.temp_file = NewString("game.temp");
+        setup.settings.config_file = "game.conf";
+        setup.settings.temp_file = "game.temp";
     }
     ~GameDir() {
         unlink("game.conf");
@@ -62,7 +62,7 @@ void HeaderRead(benchmark::State &state) {
     for (auto _ : state) {
         or_fatal(setup.messages, LoadConfig(setup));
         state.PauseTiming();
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
         state.ResumeTiming();
     }
     per_choice(state);
@@ -75,11 +75,10 @@ void PanelLookups(benchmark::State &state) {
     game_setup &setup = game.setup;
     or_fatal(setup.messages, LoadConfig(setup));
     for (auto _ : state) {
-        for (choice_record *choice = &setup.choices.cats; choice->name; choice = choice->next)
-            benchmark::DoNotOptimize(GetInfo(setup.choices, choice->name));
-        for (group *record = &setup.choices.groups; record->name; record = record->next)
-            benchmark::DoNotOptimize(
-                GetCatStruct(setup.choices, GetSetting(setup.choices, record->name)));
+        for (const choice_record &choice : setup.choices.choices)
+            benchmark::DoNotOptimize(setup.choices.info_of(choice.name));
+        for (const group &record : setup.choices.groups)
+            benchmark::DoNotOptimize(setup.choices.find_choice(record.setting.value_or("")));
     }
     per_choice(state);
 }
@@ -94,7 +93,7 @@ void PanelBuild(benchmark::State &state) {
     if (!has_display) return state.SkipWithError("needs a display; run under xvfb-run");
     GameDir game(static_cast<int>(state.range(0)));
     game_setup &setup = game.setup;
-    setup.settings.program_name = NewString("Bench");
+    setup.settings.program_name = "Bench";
     setup.settings.columns = 10;
     or_fatal(setup.messages, LoadConfig(setup));
     for (auto _ : state) {
@@ -124,14 +123,13 @@ void Pick(benchmark::State &state) {
     std::string picks[] = {choice_name(last_group * 10 + 1), choice_name(last_group * 10)};
     int turn = 0;
     for (auto _ : state) {
-        choice_record *picked = GetCatStruct(setup.choices, picks[turn].c_str());
-        group *record = GetGroupStruct(setup.choices, in_group.c_str());
-        choice_record *current =
-            GetCatStruct(setup.choices, GetSetting(setup.choices, record->name));
-        std::string old = current->name;
-        or_fatal(setup.messages, StoreText(record->setting, picked->name));
-        or_fatal(setup.messages, DisableSetting(setup, old.data(), record->name));
-        or_fatal(setup.messages, EnableSetting(setup, picked->name, record->name));
+        const choice_record *picked = setup.choices.find_choice(picks[turn]);
+        group *record = setup.choices.find_group(in_group);
+        const choice_record *current = setup.choices.find_choice(record->setting.value_or(""));
+        std::string old = current->name, on = picked->name, name = record->name;
+        record->setting = picked->name;
+        or_fatal(setup.messages, DisableSetting(setup, old.data(), name.data()));
+        or_fatal(setup.messages, EnableSetting(setup, on.data(), name.data()));
         turn = 1 - turn;
     }
     per_choice(state);

@@ -2,6 +2,10 @@
 // settings, the window, the game file's header and the panel, in that order.
 #include "start.h"
 
+#include <glib/gi18n.h>
+#include <new>
+#include <optional>
+
 #include "command_line.h"
 #include "display_gtk.h"
 #include "header_reader.h"
@@ -11,7 +15,10 @@
 #include "settings.h"
 #include "startup_dialog_gtk.h"
 
-void Start(game_setup &setup, int *argc, char ***argv) {
+// The window is made in `shown`, which the caller keeps, so that a message that ends the
+// program can still be shown in it.
+static void start_up(game_setup &setup, std::optional<main_window> &shown, int *argc,
+                     char ***argv) {
     // Options of the program's own end the process here, without a window.
     RunCommandLine(setup, *argc, *argv);
     TakeToolkitOptions(argc, argv);
@@ -21,9 +28,20 @@ void Start(game_setup &setup, int *argc, char ***argv) {
     // error that ends the program before then gets a dialog where a display opens.
     ShowStartupFailuresInDialog(setup.messages);
     or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
-    main_window shown(setup);
-    InitGraphics(shown, argc, argv);
+    shown.emplace(setup);
+    InitGraphics(*shown, argc, argv);
     or_fatal(setup.messages, LoadConfig(setup));
-    WarnAboutBrokenGroups(shown.messages, or_fatal(setup.messages, ReadCurrentChoices(setup)));
-    ShowMain(shown);
+    WarnAboutBrokenGroups(shown->messages, or_fatal(setup.messages, ReadCurrentChoices(setup)));
+    ShowMain(*shown);
+}
+
+void Start(game_setup &setup, int *argc, char ***argv) {
+    std::optional<main_window> shown;
+    try {
+        start_up(setup, shown, argc, argv);
+    } catch (const std::bad_alloc &) {
+        // Every value of the program lives on the heap: when it runs out, nothing can go
+        // on, whichever layer asked.
+        report_fatal(setup.messages, _("Out of memory\n"));
+    }
 }

@@ -1,7 +1,6 @@
 #include "general.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gi18n.h>
@@ -38,15 +37,6 @@ std::string listed(const std::vector<std::string> &names) {
     }
     return text;
 }
-
-char *NewString(const char *string) {
-    size_t size = strlen(string) + 1;
-    char *copy = static_cast<char *>(malloc(size));
-    if (!copy) return nullptr;
-    return static_cast<char *>(memcpy(copy, string, size));
-}
-
-failure no_memory_for_copy() { return failed(_("Out of Memory\n")); }
 
 unique_fd::~unique_fd() {
     if (fd >= 0) close(fd);

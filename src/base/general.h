@@ -1,5 +1,4 @@
-// Text helpers shared by every reader and writer: word splitting, line trimming,
-// lasting string copies.
+// Text helpers shared by every reader and writer: word splitting, line trimming.
 #ifndef SETUP_GENERAL_H
 #define SETUP_GENERAL_H
 
@@ -29,11 +28,6 @@ std::string_view without_trailing_blanks(std::string_view line);
 
 // Names as a sentence lists them: "A", "A and B", "A, B and C".
 std::string listed(const std::vector<std::string> &names);
-
-// A heap copy that lives as long as the caller keeps it; null when the heap is exhausted,
-// which `no_memory_for_copy` tells.
-char *NewString(const char *string);
-failure no_memory_for_copy();
 
 // Closes a stdio stream when its owner goes out of scope.
 struct FileCloser {

@@ -355,29 +355,27 @@ static std::string joined(const std::vector<std::string> &names,
 static void list_groups(game_setup &setup) {
     catalogue &cat = setup.choices;
     installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
-    auto choices = ChoicesByGroup(cat);
-    for (group *G = &cat.groups; G; G = G->next) {
-        if (!G->name) continue;
-        std::string line =
-            list_form(G->name) + '\t' + list_form(G->current ? G->current : "") + '\t';
-        auto found = choices.find(G->name);
+    auto choices = choices_by_group(cat);
+    for (const group &G : cat.groups) {
+        std::string line = list_form(G.name) + '\t' + list_form(G.current.value_or("")) + '\t';
+        auto found = choices.find(G.name);
         if (found != choices.end()) line += joined(found->second, list_form);
-        if (const std::string *installed = DifferingInstalledChoice(copy, G->name, G->current))
+        if (const std::string *installed = DifferingInstalledChoice(copy, G.name, G.current))
             line += '\t' + list_form(*installed);
         print(line + '\n');
     }
 }
 
-static void print_current(catalogue &cat, const char *group) {
-    const char *current = GetCurrent(cat, group);
-    print(std::string(current ? current : "") + '\n');
+static void print_current(const catalogue &cat, const char *name) {
+    const group *record = cat.find_group(name);
+    print((record ? record->current.value_or("") : "") + '\n');
 }
 
 // Whether the request names a group that the window shows; reports what it does not find.
 // `where` comes before the message: a profile's name and line.
 static bool group_offered(const message_sink &sink, catalogue &cat, const char *group,
                           const char *where = "") {
-    if (GetGroupStruct(cat, group)) return true;
+    if (cat.find_group(group)) return true;
     report(sink, "%s%s", where, formatted(_("Unknown group %s\n"), group).c_str());
     return false;
 }
@@ -396,8 +394,7 @@ using choice_index = std::unordered_map<std::string_view, std::unordered_set<std
 
 static choice_index index_choices(catalogue &cat) {
     choice_index index;
-    for (choice_record *C = &cat.cats; C; C = C->next)
-        if (C->name) index[C->group].insert(C->name);
+    for (const choice_record &C : cat.choices) index[C.group].insert(C.name);
     return index;
 }
 
@@ -409,7 +406,7 @@ static bool choice_offered(const message_sink &sink, catalogue &cat, const choic
     /* TRANSLATORS: %1$s is a choice, %2$s its group, %3$s the group's choices separated by
        spaces. */
     std::string message = formatted(_("Unknown choice %1$s in group %2$s; its choices: %3$s\n"),
-                                    choice, group, joined(ChoicesByGroup(cat)[group]).c_str());
+                                    choice, group, joined(choices_by_group(cat)[group]).c_str());
     report(sink, "%s%s", where, message.c_str());
     return false;
 }
@@ -491,9 +488,7 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
         print(unified_diff(outcome.old_text, outcome.new_text, labelled_path(setup)));
     if (!plan.dry_run)
         for (size_t i = 0; i < requests.size(); ++i) {
-            group *G = GetGroupStruct(setup.choices, requests[i].group.c_str());
-            const std::optional<std::string> &current = outcome.settings[i];
-            or_fatal(setup.messages, StoreText(G->current, current ? current->c_str() : nullptr));
+            setup.choices.find_group(requests[i].group)->current = outcome.settings[i];
         }
     // A change without the backup that was asked for is no success.
     bool backup_missing = !plan.dry_run && plan.backup_suffix &&
@@ -511,7 +506,7 @@ static bool needs_no_settings(const request &R) {
 // The files that a run reads and writes besides the backup, under every path that the
 // program may take them from.
 static std::vector<std::string> files_in_use(const game_setup &setup) {
-    const char *temp = setup.settings.temp_file;
+    const char *temp = setup.settings.temp_file.c_str();
     return {GameFilePath(setup), "setup.config", InInstallation(setup.places, "setup.config"), temp,
             InInstallation(setup.places, temp)};
 }

@@ -64,7 +64,13 @@ static void add_member(std::string &out, const std::string &indent, const char *
     g_free(raw);
 }
 
-static void add_choices(std::string &out, catalogue &cat, const std::vector<std::string> &names) {
+// The text's characters, or null where there is none.
+static const char *or_null(const std::optional<std::string> &text) {
+    return text ? text->c_str() : nullptr;
+}
+
+static void add_choices(std::string &out, const catalogue &cat,
+                        const std::vector<std::string> &names) {
     out += "      \"choices\": [";
     for (size_t i = 0; i < names.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
@@ -72,8 +78,8 @@ static void add_choices(std::string &out, catalogue &cat, const std::vector<std:
         add_member(out, "          ", "name", names[i].c_str());
         out += ",\n";
         // A description belongs to the first record of its name, as the window shows it.
-        choice_record *record = GetCatStruct(cat, names[i].c_str());
-        add_member(out, "          ", "description", record ? record->info : nullptr);
+        const choice_record *record = cat.find_choice(names[i]);
+        add_member(out, "          ", "description", record ? or_null(record->info) : nullptr);
         out += "\n        }";
     }
     out += names.empty() ? "]\n" : "\n      ]\n";
@@ -84,7 +90,7 @@ std::string groups_json(game_setup &setup, const std::string &path) {
     std::vector<bool> in_order = or_fatal(setup.messages, GroupsInOrder(setup));
     installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
     bool has_copy = copy.separate();
-    auto choices = ChoicesByGroup(cat);
+    auto choices = choices_by_group(cat);
 
     std::string out = "{\n";
     add_member(out, "  ", "file", path.c_str());
@@ -94,23 +100,22 @@ std::string groups_json(game_setup &setup, const std::string &path) {
     // A group declared twice is one group, listed where it first stands.
     std::unordered_set<std::string_view> listed;
     size_t index = 0;
-    for (group *G = &cat.groups; G; G = G->next) {
-        if (!G->name) continue;
+    for (const group &G : cat.groups) {
         bool ordered = in_order[index++];
-        if (!listed.insert(G->name).second) continue;
+        if (!listed.insert(G.name).second) continue;
         out += listed.size() == 1 ? "\n" : ",\n";
         out += "    {\n";
-        add_member(out, "      ", "name", G->name);
+        add_member(out, "      ", "name", G.name.c_str());
         out += ",\n";
-        add_member(out, "      ", "current", G->current);
+        add_member(out, "      ", "current", or_null(G.current));
         out += ",\n";
         if (has_copy) {
-            const std::string *installed = InstalledChoice(copy, G->name);
+            const std::string *installed = InstalledChoice(copy, G.name);
             add_member(out, "      ", "default", installed ? installed->c_str() : nullptr);
             out += ",\n";
         }
         out += std::string("      \"in_order\": ") + (ordered ? "true" : "false") + ",\n";
-        add_choices(out, cat, choices[G->name]);
+        add_choices(out, cat, choices[G.name]);
         out += "    }";
     }
     out += listed.empty() ? "]\n}\n" : "\n  ]\n}\n";

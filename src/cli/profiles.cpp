@@ -15,10 +15,10 @@
 
 std::string profile_text(const catalogue &cat) {
     std::string text;
-    for (const group *G = &cat.groups; G; G = G->next)
-        if (G->name && G->current)
-            text += profile_form(G->name, name_role::group) + '=' +
-                    profile_form(G->current, name_role::choice) + '\n';
+    for (const group &G : cat.groups)
+        if (G.current)
+            text += profile_form(G.name, name_role::group) + '=' +
+                    profile_form(*G.current, name_role::choice) + '\n';
     return text;
 }
 
@@ -136,7 +136,7 @@ static bool named_groups_installed(const message_sink &sink, const installation_
                                    const std::vector<std::string> &groups) {
     bool all = true;
     for (const std::string &name : groups)
-        if (!InstalledChoice(copy, name.c_str())) {
+        if (!InstalledChoice(copy, name)) {
             report(sink,
                    /* TRANSLATORS: %1$s is a group, %2$s the path of the installation's copy. */
                    _("There is nothing to reset %1$s to: the installation's own copy, %2$s, "
@@ -155,13 +155,13 @@ bool read_defaults(const game_setup &setup, const std::vector<std::string> &grou
         return false;
     }
     if (!named_groups_installed(setup.messages, copy, groups)) return false;
-    auto add_pick = [&](const char *group) {
+    auto add_pick = [&](const std::string &group) {
         if (const std::string *installed = InstalledChoice(copy, group))
             picks.push_back({{group, *installed}, copy.path + ": "});
     };
     if (!groups.empty())
-        for (const std::string &name : groups) add_pick(name.c_str());
+        for (const std::string &name : groups) add_pick(name);
     else
-        for (const group *G = &setup.choices.groups; G; G = G->next) add_pick(G->name);
+        for (const group &G : setup.choices.groups) add_pick(G.name);
     return true;
 }

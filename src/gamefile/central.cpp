@@ -1,135 +1,68 @@
 #include "central.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-
-#include "general.h"
-
-program_settings::~program_settings() {
-    free(program_name);
-    free(config_file);
-    free(temp_file);
-}
 
 std::string InInstallation(const directories &places, std::string name) {
     return places.installation + "/" + name;
 }
 
-std::optional<failure> StoreText(char *&field, const char *text) {
-    char *copy = nullptr;
-    if (text) {
-        copy = NewString(text);
-        if (!copy) return no_memory_for_copy();
-    }
-    free(field);
-    field = copy;
-    return std::nullopt;
+group &catalogue::add_group(std::string name) {
+    first_group.emplace(name, groups.size());
+    groups.push_back({std::move(name), std::nullopt, std::nullopt});
+    return groups.back();
 }
 
-// The indexes point at the records, the head records among them, which a move copies:
-// they start over on the other side.
-catalogue::catalogue(catalogue &&other) noexcept : cats(other.cats), groups(other.groups) {
-    other.cats = choice_record();
-    other.groups = group();
-    other.choice_index.clear();
-    other.group_index.clear();
+choice_record &catalogue::add_choice(std::string group, std::string name) {
+    first_choice.emplace(name, choices.size());
+    choices.push_back({std::move(group), std::move(name), std::nullopt});
+    return choices.back();
 }
 
-catalogue &catalogue::operator=(catalogue &&other) noexcept {
-    if (this == &other) return *this;
-    ClearCatalogue(*this);
-    std::swap(cats, other.cats);
-    std::swap(groups, other.groups);
-    other.choice_index.clear();
-    other.group_index.clear();
-    return *this;
+template <typename Record>
+static Record *first_of(std::vector<Record> &records,
+                        const std::unordered_map<std::string, size_t> &index,
+                        const std::string &name) {
+    auto found = index.find(name);
+    return found == index.end() ? nullptr : &records[found->second];
 }
 
-catalogue::~catalogue() { ClearCatalogue(*this); }
-
-choice_record *GetCatStruct(catalogue &cat, const char *name) {
-    return cat.choice_index.find(cat.cats, name);
+group *catalogue::find_group(const std::string &name) {
+    return first_of(groups, first_group, name);
 }
 
-group *GetGroupStruct(catalogue &cat, const char *name) {
-    return cat.group_index.find(cat.groups, name);
+const group *catalogue::find_group(const std::string &name) const {
+    return const_cast<catalogue *>(this)->find_group(name);
 }
 
-choice_record *GetGroupChoice(catalogue &cat, const char *group, const char *name) {
-    if (!group || !name) return nullptr;
-    for (choice_record *C = &cat.cats; C; C = C->next)
-        if (C->name && strcmp(C->group, group) == 0 && strcmp(C->name, name) == 0) return C;
+choice_record *catalogue::find_choice(const std::string &name) {
+    return first_of(choices, first_choice, name);
+}
+
+const choice_record *catalogue::find_choice(const std::string &name) const {
+    return const_cast<catalogue *>(this)->find_choice(name);
+}
+
+choice_record *catalogue::group_choice(const std::string &group, const std::string &name) {
+    for (choice_record &C : choices)
+        if (C.group == group && C.name == name) return &C;
     return nullptr;
 }
 
-std::optional<failure> SetGroup(catalogue &cat, const char *group, const char *setting) {
-    struct group *record = GetGroupStruct(cat, group);
-    if (!record || !setting) return std::nullopt;
-    return StoreText(record->setting, setting);
+const choice_record *catalogue::group_choice(const std::string &group,
+                                             const std::string &name) const {
+    return const_cast<catalogue *>(this)->group_choice(group, name);
 }
 
-std::optional<failure> SetInfo(catalogue &cat, const char *choice_record, const char *info) {
-    struct choice_record *record = GetCatStruct(cat, choice_record);
-    if (!record || !info) return std::nullopt;
-    return StoreText(record->info, info);
+std::string catalogue::info_of(const std::string &name) const {
+    const choice_record *record = find_choice(name);
+    return record && record->info ? *record->info : name;
 }
 
-const char *GetInfo(catalogue &cat, const char *choice_record) {
-    struct choice_record *record = GetCatStruct(cat, choice_record);
-    return record && record->info ? record->info : choice_record;
-}
-
-const char *GetSetting(catalogue &cat, const char *group) {
-    struct group *record = GetGroupStruct(cat, group);
-    return record ? record->setting : nullptr;
-}
-
-const char *GetCurrent(catalogue &cat, const char *group) {
-    struct group *record = GetGroupStruct(cat, group);
-    return record ? record->current : nullptr;
-}
-
-void ClearCatalogue(catalogue &cat) {
-    // Choices made from one "#cat" line share one group string: free each string once,
-    // when the last choice that points to it is released.
-    choice_record *choice = cat.cats.next;
-    char *shared = cat.cats.group;
-    free(cat.cats.name);
-    free(cat.cats.info);
-    while (choice) {
-        choice_record *next = choice->next;
-        if (choice->group != shared) free(shared);
-        shared = choice->group;
-        free(choice->name);
-        free(choice->info);
-        free(choice);
-        choice = next;
-    }
-    free(shared);
-    cat.cats = choice_record();
-
-    for (group *record = cat.groups.next; record;) {
-        group *next = record->next;
-        free(record->name);
-        free(record->setting);
-        free(record->current);
-        free(record);
-        record = next;
-    }
-    free(cat.groups.name);
-    free(cat.groups.setting);
-    free(cat.groups.current);
-    cat.groups = group();
-    cat.choice_index.clear();
-    cat.group_index.clear();
-}
-
-std::unordered_map<std::string_view, std::vector<std::string>> ChoicesByGroup(catalogue &cat) {
+std::unordered_map<std::string_view, std::vector<std::string>>
+choices_by_group(const catalogue &cat) {
     std::unordered_map<std::string_view, std::vector<std::string>> choices;
-    for (choice_record *C = &cat.cats; C; C = C->next)
-        if (C->name) choices[C->group].push_back(C->name);
+    for (const choice_record &C : cat.choices) choices[C.group].push_back(C.name);
     return choices;
 }

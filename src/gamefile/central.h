@@ -15,17 +15,12 @@
 #include "outside_changes.h"
 #include "report.h"
 
-// What "setup.config" gives; the strings are the value's own.
+// What "setup.config" gives; a name that the file does not give is empty.
 struct program_settings {
-    char *program_name = nullptr;
-    char *config_file = nullptr;
-    char *temp_file = nullptr;
+    std::string program_name;
+    std::string config_file;
+    std::string temp_file;
     int columns = 0;
-
-    program_settings() = default;
-    program_settings(const program_settings &) = delete;
-    program_settings &operator=(const program_settings &) = delete;
-    ~program_settings();
 };
 
 // Where the program looks for its files.
@@ -38,72 +33,61 @@ struct directories {
     int start = AT_FDCWD;
 };
 
-// One choice of a group. The list ends in one record whose fields are all null.
+// One choice of a group, as the header declares it.
 struct choice_record {
-    char *group;
-    char *name;
-    char *info;
-    choice_record *next;
+    std::string group;
+    std::string name;
+    // The text of the choice's "#desc" line; none without one.
+    std::optional<std::string> info;
 };
 
-// One group of mutually exclusive choices. The list ends in one all-null record.
+// One group of mutually exclusive choices.
 struct group {
-    char *name;
-    // The value of the group's "#set" line, as the header gives it.
-    char *setting;
+    std::string name;
+    // The value of the group's "#set" line, as the header gives it; none without one.
+    std::optional<std::string> setting;
     // The choice that the game reads now, once the blocks have been read (and as picks
-    // leave it); null when there is none, or the blocks were not read.
-    char *current;
-    group *next;
+    // leave it); none when there is none, or the blocks were not read.
+    std::optional<std::string> current;
 };
 
-// The first record of each name in a list, kept beside it so that a lookup does not walk
-// the list: building the panel looks up every choice, which a walk makes quadratic. The
-// readers append to the lists as they always did; the index catches up with the records
-// appended since its last lookup, and starts over when the head record no longer holds
-// the name it was indexed with (the list was emptied or refilled by hand).
-template <typename Record> struct name_index {
-    std::unordered_map<std::string_view, Record *> first;
-    Record *tail = nullptr; // the last record indexed so far
-    const char *head_name = nullptr;
-
-    Record *find(Record &head, const char *name) {
-        if (!name) return nullptr;
-        catch_up(head);
-        auto found = first.find(name);
-        return found == first.end() ? nullptr : found->second;
-    }
-
-    void catch_up(Record &head) {
-        if (!tail || head.name != head_name) {
-            first.clear();
-            tail = &head;
-            head_name = head.name;
-        }
-        for (Record *record = tail; record; record = record->next) {
-            if (record->name) first.emplace(record->name, record);
-            tail = record;
-        }
-    }
-
-    void clear() { *this = name_index(); }
-};
-
-// The groups and choices of a header, in header order, with their lookups. It owns its
-// records; moving it hands them over and leaves an empty catalogue behind.
+// The groups and choices of a header, in header order, with their lookups by name: the
+// first record of a name is the one found, whatever its group. The records are added
+// through add_group and add_choice, which keep the index of first records as they go, so
+// that a lookup does not walk the lists (building the panel looks up every choice, which a
+// walk makes quadratic). A header read anew makes a new catalogue: one is never added to
+// once it is read, so that the window may point at its records.
 struct catalogue {
-    choice_record cats{};
-    group groups{};
-    name_index<choice_record> choice_index;
-    name_index<group> group_index;
+    std::vector<group> groups;
+    std::vector<choice_record> choices;
 
-    catalogue() = default;
-    catalogue(catalogue &&other) noexcept;
-    catalogue &operator=(catalogue &&other) noexcept;
-    catalogue(const catalogue &) = delete;
-    catalogue &operator=(const catalogue &) = delete;
-    ~catalogue();
+    group &add_group(std::string name);
+    choice_record &add_choice(std::string group, std::string name);
+
+    group *find_group(const std::string &name);
+    const group *find_group(const std::string &name) const;
+    choice_record *find_choice(const std::string &name);
+    const choice_record *find_choice(const std::string &name) const;
+
+    // The group's own choice of that name. Choice names may repeat across groups, so a
+    // lookup across all groups could find another group's choice.
+    choice_record *group_choice(const std::string &group, const std::string &name);
+    const choice_record *group_choice(const std::string &group, const std::string &name) const;
+
+    // The description of the first choice of that name, or the name itself when it has
+    // none (or there is no such choice).
+    std::string info_of(const std::string &name) const;
+
+  private:
+    std::unordered_map<std::string, size_t> first_group;
+    std::unordered_map<std::string, size_t> first_choice;
 };
+
+// Each group's choices in header order, the order of the window's drop-downs. One walk
+// serves every group: a walk per group would make a large header cost its square. The
+// keys point into the catalogue.
+std::unordered_map<std::string_view, std::vector<std::string>>
+choices_by_group(const catalogue &cat);
 
 // Everything the readers, the picks, the command line and the window work from.
 struct game_setup {
@@ -122,33 +106,5 @@ struct game_setup {
 
 // The fallback path of `name`: the installation directory, "/", name, joined as they stand.
 std::string InInstallation(const directories &places, std::string name);
-
-// Replaces `field` with a copy of `text`, releasing the old copy, or releases it and leaves
-// null when there is no text; fails, and keeps the old one, when the heap is exhausted.
-[[nodiscard]] std::optional<failure> StoreText(char *&field, const char *text);
-
-// Lookups by name: the first record with the name wins, whatever its group. The two that
-// store a copy fail only when the heap is exhausted, and then change nothing.
-[[nodiscard]] std::optional<failure> SetGroup(catalogue &cat, const char *group,
-                                              const char *setting);
-[[nodiscard]] std::optional<failure> SetInfo(catalogue &cat, const char *choice_record,
-                                             const char *info);
-const char *GetInfo(catalogue &cat, const char *choice_record);
-// The group's "#set" value, and the choice that the game reads now.
-const char *GetSetting(catalogue &cat, const char *group);
-const char *GetCurrent(catalogue &cat, const char *group);
-choice_record *GetCatStruct(catalogue &cat, const char *name);
-group *GetGroupStruct(catalogue &cat, const char *name);
-
-// The group's own choice of that name. Choice names may repeat across groups, so a
-// lookup across all groups could find another group's choice.
-choice_record *GetGroupChoice(catalogue &cat, const char *group, const char *name);
-
-// Each group's choices in list order, the order of the window's drop-downs. One walk
-// serves every group: a walk per group would make a large header cost its square.
-std::unordered_map<std::string_view, std::vector<std::string>> ChoicesByGroup(catalogue &cat);
-
-// Empties both lists and releases their records.
-void ClearCatalogue(catalogue &cat);
 
 #endif

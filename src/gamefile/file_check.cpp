@@ -84,7 +84,7 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
 
 static or_failure<header_facts> read_header_facts(const game_setup &setup,
                                                   std::vector<fault> &faults) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
@@ -189,11 +189,11 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
     };
     std::string path = GameFilePath(setup);
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
     if (!scan_blocks(text->fd(), listener))
-        return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+        return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     return blocks;
 }
 
@@ -333,7 +333,7 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
 static std::optional<failure> check_xml(const program_settings &settings, int fd,
                                         std::vector<fault> &faults) {
     std::optional<xml_verdict> verdict = judge_file(fd);
-    if (!verdict) return failed(_("Unable to read from %s\n"), settings.config_file);
+    if (!verdict) return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     if (verdict->well_formed) return std::nullopt;
     /* TRANSLATORS: %s is the XML parser's own (English) words for the fault. */
     faults.push_back({verdict->line, formatted(_("the game's XML parser stops here, reading "
@@ -370,7 +370,7 @@ static or_failure<std::string> whole_text(const program_settings &settings, int 
     for (off_t at = 0;;) {
         ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed(_("Unable to read from %s\n"), settings.config_file);
+        if (n < 0) return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
         if (n == 0) return text;
         text.append(buffer.data(), n);
         at += n;
@@ -543,8 +543,8 @@ static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
         check_group(group, *facts, *blocks, index, faults);
     check_shared_choices(*facts, faults);
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file);
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
     if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
     if (std::optional<failure> error =

@@ -76,7 +76,7 @@ std::vector<group_blocks> finish_groups(multi_group_scan &scan) {
 }
 
 or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd file(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     if (!file) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(file.fd, name);
@@ -85,14 +85,9 @@ or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
     auto settings = read_settings(setup.settings, fd);
     if (!settings.ok()) return settings.error();
     catalogue &cat = setup.choices;
-    auto by_group = ChoicesByGroup(cat);
-    std::vector<const group *> groups;
+    auto by_group = choices_by_group(cat);
     std::vector<std::vector<std::string>> choices;
-    for (const group *G = &cat.groups; G; G = G->next) {
-        if (!G->name) continue;
-        groups.push_back(G);
-        choices.push_back(by_group[G->name]);
-    }
+    for (const group &G : cat.groups) choices.push_back(by_group[G.name]);
     multi_group_scan scan(choices);
     if (lseek(fd, 0, SEEK_SET) != 0) return failed(_("Unable to read from %s\n"), name);
     char buffer[64 * 1024];
@@ -100,10 +95,9 @@ or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
         if (n < 0) return failed(_("Unable to read from %s\n"), name);
     std::vector<group_blocks> blocks = finish_groups(scan);
     std::vector<bool> in_order;
-    for (size_t i = 0; i < groups.size(); ++i) {
-        std::optional<std::string> current;
-        if (groups[i]->current) current = groups[i]->current;
-        auto set = settings->find(groups[i]->name);
+    for (size_t i = 0; i < cat.groups.size(); ++i) {
+        const std::optional<std::string> &current = cat.groups[i].current;
+        auto set = settings->find(cat.groups[i].name);
         in_order.push_back(current && set != settings->end() && set->second == *current &&
                            consistent_with(blocks[i], current));
     }

@@ -2,7 +2,6 @@
 #include "header_reader.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gi18n.h>
@@ -17,60 +16,25 @@
 #include "text_form.h"
 #include "xml_scan.h"
 
-// A zeroed record of the list that `current` ends, put after it; `current` moves on to it.
-template <typename Record> static std::optional<failure> append_record(Record *&current) {
-    current->next = static_cast<Record *>(calloc(1, sizeof(Record)));
-    if (!current->next) return failed(_("Out of memory\n"));
-    current = current->next;
-    return std::nullopt;
-}
-
-template <typename Record> static Record *tail_of(Record *head) {
-    while (head->next) head = head->next;
-    return head;
-}
-
 // Calls `take` with each word of `words`, cutting the text as it goes.
 template <typename Take> static void for_each_word(char *words, Take take) {
     for (char *rest; (rest = next_parm(words)); words = rest) take(words);
 }
 
-// The same while `take` succeeds: its first failure.
-template <typename Take> static std::optional<failure> take_each_word(char *words, Take take) {
-    for (char *rest; (rest = next_parm(words)); words = rest)
-        if (std::optional<failure> error = take(words)) return error;
-    return std::nullopt;
+static void read_groups(char *words, catalogue &cat) {
+    for_each_word(words, [&](char *word) { cat.add_group(word); });
 }
 
-static std::optional<failure> read_groups(char *words, group *&G_CURRENT) {
-    return take_each_word(words, [&](char *word) -> std::optional<failure> {
-        G_CURRENT->name = NewString(word);
-        if (!G_CURRENT->name) return no_memory_for_copy();
-        return append_record(G_CURRENT);
-    });
-}
-
-static std::optional<failure> read_choices(char *words, choice_record *&C_CURRENT) {
+static void read_choices(char *words, catalogue &cat) {
     char *choices = next_parm(words);
-    if (!choices) return std::nullopt;
-    // One copy of the group word, shared by all of the line's choices.
-    char *shared_group = nullptr;
-    return take_each_word(choices, [&](char *word) -> std::optional<failure> {
-        if (!shared_group) shared_group = NewString(words);
-        if (!shared_group) return no_memory_for_copy();
-        C_CURRENT->name = NewString(word);
-        if (!C_CURRENT->name) return no_memory_for_copy();
-        C_CURRENT->group = shared_group;
-        return append_record(C_CURRENT);
-    });
+    if (!choices) return;
+    for_each_word(choices, [&](char *word) { cat.add_choice(words, word); });
 }
 
 // "#desc": a word, then the rest of the line as the value.
-template <typename Store>
-static std::optional<failure> read_word_and_value(char *words, Store store) {
+template <typename Store> static void read_word_and_value(char *words, Store store) {
     char *value = next_parm(words);
-    if (!value) return std::nullopt;
-    return store(words, value);
+    if (value) store(words, value);
 }
 
 // Whether the piece of `size` bytes that `fgets` just read leaves more of its line unread.
@@ -127,31 +91,26 @@ void scan_header(FILE *fp, const header_listener &listener) {
     for_each_numbered_directive(fp, listener.directive, listener.too_long);
 }
 
-static std::optional<failure> read_directive(catalogue &cat, char *keyword, char *rest,
-                                             group *&G_CURRENT, choice_record *&C_CURRENT) {
-    if (strcmp(keyword, "groups") == 0) return read_groups(rest, G_CURRENT);
-    if (strcmp(keyword, "cat") == 0) return read_choices(rest, C_CURRENT);
+static void read_directive(catalogue &cat, char *keyword, char *rest) {
+    if (strcmp(keyword, "groups") == 0) return read_groups(rest, cat);
+    if (strcmp(keyword, "cat") == 0) return read_choices(rest, cat);
     if (strcmp(keyword, "set") == 0) {
         std::optional<set_words> set = set_words_in(rest);
-        if (!set) return std::nullopt;
-        return SetGroup(cat, cut_in_place(rest, set->group), cut_in_place(rest, set->value));
+        if (!set) return;
+        if (group *record = cat.find_group(std::string(set->group)))
+            record->setting = std::string(set->value);
+        return;
     }
     if (strcmp(keyword, "desc") == 0)
-        return read_word_and_value(
-            rest, [&](const char *choice, const char *info) { return SetInfo(cat, choice, info); });
-    return std::nullopt;
+        return read_word_and_value(rest, [&](const char *name, const char *info) {
+            if (choice_record *record = cat.find_choice(name)) record->info = info;
+        });
 }
 
-// After a failure the rest of the header is passed over: the catalogue stays as it was
-// when the heap ran out.
-static std::optional<failure> read_header(catalogue &cat, FILE *fp) {
-    group *G_CURRENT = tail_of(&cat.groups);
-    choice_record *C_CURRENT = tail_of(&cat.cats);
-    std::optional<failure> error;
-    for_each_directive(fp, [&](char *keyword, char *rest) {
-        if (!error) error = read_directive(cat, keyword, rest, G_CURRENT, C_CURRENT);
-    });
-    return error;
+static catalogue read_header(FILE *fp) {
+    catalogue cat;
+    for_each_directive(fp, [&](char *keyword, char *rest) { read_directive(cat, keyword, rest); });
+    return cat;
 }
 
 // A stream of its own over the open file `fd`, from its start; null when it cannot be had.
@@ -187,20 +146,21 @@ static FilePtr stream_from_start(int fd) {
 }
 
 std::optional<failure> LoadConfig(game_setup &setup) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
     if (!text.ok()) return text.error();
     FilePtr fp = stream_from_start(text->fd());
     if (!fp) return failed(_("Unable to read from %s\n"), name);
-    return read_header(setup.choices, fp.get());
+    setup.choices = read_header(fp.get());
+    return std::nullopt;
 }
 
-or_failure<bool> ReloadConfigFrom(catalogue &cat, int fd) {
+bool ReloadConfigFrom(catalogue &cat, int fd) {
     FilePtr fp = stream_from_start(fd);
     if (!fp) return false;
-    if (std::optional<failure> error = read_header(cat, fp.get())) return *error;
+    cat = read_header(fp.get());
     return true;
 }
 
@@ -222,7 +182,7 @@ static std::unordered_map<std::string, std::string> settings_in(FILE *fp) {
 or_failure<std::unordered_map<std::string, std::string>>
 read_settings(const program_settings &settings, int fd) {
     FilePtr fp = stream_from_start(fd);
-    if (!fp) return failed(_("Unable to read from %s\n"), settings.config_file);
+    if (!fp) return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     return settings_in(fp.get());
 }
 
@@ -234,7 +194,7 @@ setting_of(const char *group, const std::unordered_map<std::string, std::string>
 }
 
 or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
@@ -277,6 +237,6 @@ std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_al
 }
 
 std::string GameFilePath(const game_setup &setup) {
-    const char *name = setup.settings.config_file;
+    const char *name = setup.settings.config_file.c_str();
     return setup.game_file_installed ? InInstallation(setup.places, name) : name;
 }

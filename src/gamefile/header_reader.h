@@ -13,16 +13,17 @@
 #include "central.h"
 #include "failure.h"
 
-// Reads the header of the game's configuration file into the setup's catalogue, and notes
-// where the file was found; fails when the file cannot be read or the heap is exhausted.
+// Reads the header of the game's configuration file into a new catalogue, which takes the
+// setup's old one's place, and notes where the file was found; fails, and leaves the old
+// one, when the file cannot be read.
 [[nodiscard]] std::optional<failure> LoadConfig(game_setup &setup);
 
 // The path that passes and picks write the game's file back to: where it was found.
 std::string GameFilePath(const game_setup &setup);
 
-// Reads the header of the open game file `fd`, from its start, into `cat`, as LoadConfig
-// does; false, with nothing read, when it cannot be read. Fails when the heap is exhausted.
-or_failure<bool> ReloadConfigFrom(catalogue &cat, int fd);
+// Reads the header of the open game file `fd`, from its start, into a new catalogue in
+// `cat`'s place, as LoadConfig does; false, with `cat` left as it was, when it cannot be read.
+bool ReloadConfigFrom(catalogue &cat, int fd);
 
 // Each declared group's setting as the header reader would store it from the open game
 // file `fd`, read from its start: the value of the group's last set line that follows the

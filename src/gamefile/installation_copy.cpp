@@ -62,14 +62,13 @@ or_failure<installation_copy> ReadInstallationCopy(const game_setup &setup) {
     return copy;
 }
 
-const std::string *InstalledChoice(const installation_copy &copy, const char *group) {
-    if (!group) return nullptr;
+const std::string *InstalledChoice(const installation_copy &copy, const std::string &group) {
     auto found = copy.choices.find(group);
     return found == copy.choices.end() ? nullptr : &found->second;
 }
 
-const std::string *DifferingInstalledChoice(const installation_copy &copy, const char *group,
-                                            const char *current) {
+const std::string *DifferingInstalledChoice(const installation_copy &copy, const std::string &group,
+                                            const std::optional<std::string> &current) {
     const std::string *installed = InstalledChoice(copy, group);
     return installed && (!current || *installed != current) ? installed : nullptr;
 }

@@ -4,6 +4,7 @@
 #ifndef SETUP_INSTALLATION_COPY_H
 #define SETUP_INSTALLATION_COPY_H
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -31,11 +32,11 @@ struct installation_copy {
 or_failure<installation_copy> ReadInstallationCopy(const game_setup &setup);
 
 // The copy's choice for `group`; null when the copy is not separate or gives the group none.
-const std::string *InstalledChoice(const installation_copy &copy, const char *group);
+const std::string *InstalledChoice(const installation_copy &copy, const std::string &group);
 
-// The copy's choice for `group` where it is not `current` (null: the group has no current
+// The copy's choice for `group` where it is not `current` (none: the group has no current
 // choice); null when they agree, or there is no installed choice to go back to.
-const std::string *DifferingInstalledChoice(const installation_copy &copy, const char *group,
-                                            const char *current);
+const std::string *DifferingInstalledChoice(const installation_copy &copy, const std::string &group,
+                                            const std::optional<std::string> &current);
 
 #endif

@@ -232,27 +232,25 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
     if (!settings.ok()) return settings.error();
     std::optional<block_states> states;
     if (lseek(fd, 0, SEEK_SET) == 0) states = read_block_states(fd);
-    if (!states) return failed(_("Unable to read from %s\n"), program.config_file);
+    if (!states) return failed(_("Unable to read from %s\n"), program.config_file.c_str());
 
-    auto choices = ChoicesByGroup(cat);
+    auto choices = choices_by_group(cat);
     std::vector<broken_group> broken;
-    for (group *G = &cat.groups; G; G = G->next) {
-        if (!G->name) continue;
+    for (group &G : cat.groups) {
         std::optional<std::string> set;
-        auto found = settings->find(G->name);
+        auto found = settings->find(G.name);
         if (found != settings->end()) set = found->second;
-        const std::vector<std::string> &own = choices[G->name];
-        std::optional<std::string> current = current_choice(own, *states, set);
-        if (auto error = StoreText(G->current, current ? current->c_str() : nullptr)) return *error;
-        if (auto state = broken_state(*G, own, *states, set)) broken.push_back(*state);
+        const std::vector<std::string> &own = choices[G.name];
+        G.current = current_choice(own, *states, set);
+        if (auto state = broken_state(G, own, *states, set)) broken.push_back(*state);
     }
     return broken;
 }
 
 or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!fd) return unreadable(setup.places, setup.settings.config_file);
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    if (!fd) return unreadable(setup.places, setup.settings.config_file.c_str());
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
     return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
 }

@@ -40,9 +40,9 @@ template <typename Feed>
 static std::optional<failure> read_whole(const program_settings &settings, int fd, Feed feed) {
     std::vector<char> buffer(64 * 1024);
     if (lseek(fd, 0, SEEK_SET) != 0)
-        return failed(_("Unable to read from %s\n"), settings.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     for (ssize_t n; (n = read_some(fd, buffer.data(), buffer.size())) != 0;) {
-        if (n < 0) return failed(_("Unable to read from %s\n"), settings.config_file);
+        if (n < 0) return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
         feed(buffer.data(), n);
     }
     return std::nullopt;
@@ -80,7 +80,7 @@ static std::optional<failure> read_before(const program_settings &program,
                                           std::vector<group_pick> &picks,
                                           std::vector<block_at> &others, int fd) {
     auto all_choices = read_all_choices(fd);
-    if (!all_choices) return failed(_("Unable to read from %s\n"), program.config_file);
+    if (!all_choices) return failed(_("Unable to read from %s\n"), program.config_file.c_str());
     for (group_pick &pick : picks) pick.before.choices = (*all_choices)[pick.group];
     auto settings = read_settings(program, fd);
     if (!settings.ok()) return settings.error();
@@ -257,7 +257,7 @@ pick_tries(std::vector<group_pick> &picks, const std::vector<block_at> &others,
 // Whether the old text, open on `fd`, is well-formed: asked only when a new text is not.
 static old_judgement old_verdict(const program_settings &settings, int fd) {
     auto known = std::make_shared<std::optional<bool>>();
-    const char *name = settings.config_file;
+    const char *name = settings.config_file.c_str();
     return [fd, known, name]() -> or_failure<bool> {
         if (!*known) {
             std::optional<xml_verdict> old = judge_file(fd);
@@ -377,7 +377,7 @@ static or_failure<picks_outcome> switched(const game_setup &setup,
     unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
-        or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+        or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
         if (!text.ok()) return text.error();
         auto read = read_settings(setup.settings, text->fd());
         if (!read.ok()) return read.error();
@@ -421,7 +421,7 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
     if (backing_up && !prepare_backup(turn, source.fd.fd, *plan.backup_suffix, backup)) {
         /* TRANSLATORS: %s is the backup's name, the game file's name and a suffix. */
         report(setup.messages, _("Unable to make the backup %s; the game file is left as it was\n"),
-               (std::string(setup.settings.config_file) + *plan.backup_suffix).c_str());
+               (setup.settings.config_file + *plan.backup_suffix).c_str());
         return outcome_of(pick_result::write_failed, picks);
     }
     // A signal that asks to end waits until the backup has its name, once the file is
@@ -446,7 +446,7 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
             report(setup.messages,
                    /* TRANSLATORS: %s is the game file's name. */
                    _("%s is changed, but its old text could not be kept as its backup\n"),
-                   setup.settings.config_file);
+                   setup.settings.config_file.c_str());
     }
     if (!result.ok()) return result.error();
     switch (*result) {
@@ -497,7 +497,7 @@ static or_failure<picks_outcome> kept_changing(const game_setup &setup,
         outcome.settings.resize(picks.size());
         return outcome;
     }
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
     std::vector<group_pick> now = picks;
     std::vector<block_at> others;

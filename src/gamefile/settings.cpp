@@ -22,7 +22,7 @@ struct found_flags {
 
 struct string_key {
     const char *key;
-    char *program_settings::*field;
+    std::string program_settings::*field;
     bool found_flags::*found;
     const char *duplicate;
     const char *missing;
@@ -38,20 +38,17 @@ static const string_key STRING_KEYS[] = {
      N_("Missing parameter for temp_file in config file\n")},
 };
 
-static std::optional<failure> store_string(const message_sink &sink, program_settings &settings,
-                                           const string_key &key, const char *parm,
-                                           found_flags &found) {
-    char *&field = settings.*key.field;
-    if (field) {
+static void store_string(const message_sink &sink, program_settings &settings,
+                         const string_key &key, const char *parm, found_flags &found) {
+    std::string &field = settings.*key.field;
+    if (!field.empty()) {
         report(sink, "%s", _(key.duplicate));
     } else if (*parm == '\0') {
         report(sink, "%s", _(key.missing));
     } else {
-        field = NewString(parm);
-        if (!field) return no_memory_for_copy();
+        field = parm;
         found.*key.found = true;
     }
-    return std::nullopt;
 }
 
 static void store_columns(const message_sink &sink, program_settings &settings, const char *parm,
@@ -69,20 +66,15 @@ static void store_columns(const message_sink &sink, program_settings &settings, 
     }
 }
 
-static std::optional<failure> handle_setting(const message_sink &sink, program_settings &settings,
-                                             const char *key, const char *parm,
-                                             found_flags &found) {
+static void handle_setting(const message_sink &sink, program_settings &settings, const char *key,
+                           const char *parm, found_flags &found) {
     for (const string_key &candidate : STRING_KEYS) {
         if (strcmp(key, candidate.key) == 0)
             return store_string(sink, settings, candidate, parm, found);
     }
-    if (strcmp(key, "columns") == 0) {
-        store_columns(sink, settings, parm, found);
-        return std::nullopt;
-    }
+    if (strcmp(key, "columns") == 0) return store_columns(sink, settings, parm, found);
     /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
     report(sink, _("Unknown line in config file: %1$s %2$s\n"), key, parm);
-    return std::nullopt;
 }
 
 // The directory the readers look in first, where the per-user directory is.
@@ -117,8 +109,7 @@ static std::optional<failure> apply_defaults(const message_sink &sink, program_s
                                              const found_flags &found, const std::string &path) {
     if (!found.got_name) {
         report(sink, _("Unable to find name of program. Using default (Application)\n"));
-        settings.program_name = NewString("Application");
-        if (!settings.program_name) return no_memory_for_copy();
+        settings.program_name = "Application";
     }
     if (!found.got_config) {
         /* TRANSLATORS: follows the message that tells which line to add to setup.config;
@@ -137,8 +128,7 @@ static std::optional<failure> apply_defaults(const message_sink &sink, program_s
     }
     if (!found.got_temp) {
         report(sink, _("Unable to find name of temporary file. Using default (config.temp)\n"));
-        settings.temp_file = NewString("config.temp");
-        if (!settings.temp_file) return no_memory_for_copy();
+        settings.temp_file = "config.temp";
     }
     if (!found.got_column) {
         report(sink, _("Unable to find number of columns. Using default (3)\n"));
@@ -166,17 +156,8 @@ std::optional<failure> LoadMainConfig(program_settings &settings, const director
         chomp(line);
         if (line[0] == '\0') continue;
         char *parm = next_parm(line);
-        if (std::optional<failure> error = handle_setting(sink, settings, line, parm, found))
-            return error;
+        handle_setting(sink, settings, line, parm, found);
     }
     fp.reset();
     return apply_defaults(sink, settings, found, settings_path(places, fell_back));
-}
-
-void ClearMainConfig(program_settings &settings) {
-    free(settings.program_name);
-    free(settings.config_file);
-    free(settings.temp_file);
-    settings.program_name = settings.config_file = settings.temp_file = nullptr;
-    settings.columns = 0;
 }

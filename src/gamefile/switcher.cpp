@@ -367,14 +367,14 @@ static or_failure<unique_fd> open_temp_for_writing(const game_setup &setup, int 
     const program_settings &settings = setup.settings;
     struct stat game;
     if (fstat(game_fd, &game) != 0)
-        return failed(_("Unable to read from %s\n"), settings.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     std::string why_here, why_there;
     std::string fallback = InInstallation(setup.places, settings.temp_file);
-    unique_fd fd = open_private_for_writing(settings.temp_file, game, why_here);
+    unique_fd fd = open_private_for_writing(settings.temp_file.c_str(), game, why_here);
     if (!fd) fd = open_private_for_writing(fallback.c_str(), game, why_there);
     if (!fd) {
-        failure why = failed(_("Unable to write to %s\n"), settings.temp_file);
-        why.message += file_reason(settings.temp_file, why_here);
+        failure why = failed(_("Unable to write to %s\n"), settings.temp_file.c_str());
+        why.message += file_reason(settings.temp_file.c_str(), why_here);
         if (settings.temp_file[0] != '/') why.message += file_reason(fallback, why_there);
         return why;
     }
@@ -404,15 +404,15 @@ static void write_out(temp_writer &wp, const char *data, size_t size) {
         wp.encoded.clear();
         encode_text(*wp.encoder, data, size, wp.encoded);
         if (wp.encoder->broken) {
-            wp.error =
-                failed(_("Unable to write %s back in its own encoding\n"), wp.settings.config_file);
+            wp.error = failed(_("Unable to write %s back in its own encoding\n"),
+                              wp.settings.config_file.c_str());
             return;
         }
         data = wp.encoded.data();
         size = wp.encoded.size();
     }
     if (wp.fd >= 0 && !write_all(wp.fd, data, size)) {
-        wp.error = failed(_("Unable to write to %s\n"), wp.settings.temp_file);
+        wp.error = failed(_("Unable to write to %s\n"), wp.settings.temp_file.c_str());
         return;
     }
     if (wp.next) write_replacement(*wp.next, data, size);
@@ -522,7 +522,7 @@ static void switch_lines(pass_chain &chain, line_reader &rp, temp_writer &wp) {
 static or_failure<off_t> switch_file(const program_settings &settings, pass_chain &chain,
                                      const game_text &text, int leased, int wp_fd,
                                      replacement *next, text_check *check) {
-    line_reader rp{settings.config_file, text.fd(), leased};
+    line_reader rp{settings.config_file.c_str(), text.fd(), leased};
     temp_writer wp{settings, wp_fd, next, check, std::nullopt, {}, {}, 0};
     if (!text.form.plain) wp.encoder.emplace(text.form);
     chain.line = 0;
@@ -551,7 +551,8 @@ static or_failure<off_t> switch_file(const program_settings &settings, pass_chai
     flush(wp);
     if (wp.error) return *wp.error;
     if (wp.encoder && !encoding_finished(*wp.encoder))
-        return failed(_("Unable to write %s back in its own encoding\n"), settings.config_file);
+        return failed(_("Unable to write %s back in its own encoding\n"),
+                      settings.config_file.c_str());
     return wp.written;
 }
 
@@ -576,23 +577,23 @@ or_failure<game_source> open_source(const game_setup &setup, const file_turn &tu
     if (!source.is_target && turn.directory)
         source.target = stamp_at(turn.directory.fd, turn.name.c_str());
     for (std::string path :
-         {std::string(settings.config_file), InInstallation(setup.places, settings.config_file)}) {
+         {settings.config_file, InInstallation(setup.places, settings.config_file)}) {
         if (source.fd || not_regular) break;
         source.path = path;
         source.fd = unique_fd(open_regular_file(AT_FDCWD, path.c_str(), &not_regular));
     }
     struct stat st;
-    if (!source.fd) return unreadable(setup.places, settings.config_file);
+    if (!source.fd) return unreadable(setup.places, settings.config_file.c_str());
     if (fstat(source.fd.fd, &st) != 0)
-        return failed(_("Unable to read from %s\n"), settings.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     writers now = settle_writers(source.fd.fd, stamp_of(st), setup.writers_seen);
     source.settled = now != writers::busy;
     source.leased = now == writers::held_off;
     // Taken once the lease holds, so that no write slips in between unseen.
     if (fstat(source.fd.fd, &st) != 0)
-        return failed(_("Unable to read from %s\n"), settings.config_file);
+        return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     source.stamp = stamp_of(st);
-    or_failure<game_text> text = read_game_text(source.fd.fd, settings.config_file);
+    or_failure<game_text> text = read_game_text(source.fd.fd, settings.config_file.c_str());
     if (!text.ok()) return text.error();
     source.text = std::move(*text);
     return source;
@@ -615,10 +616,10 @@ bool source_unchanged(const game_source &source, const file_turn &turn) {
 static or_failure<unique_fd> finish_temp(const program_settings &settings, unique_fd &wp,
                                          off_t written) {
     if (!cut_to_size(wp.fd, written))
-        return failed(_("Unable to write to %s\n"), settings.temp_file);
+        return failed(_("Unable to write to %s\n"), settings.temp_file.c_str());
     unique_fd tp(dup(wp.fd));
-    if (!close_checked(wp)) return failed(_("Unable to write to %s\n"), settings.temp_file);
-    if (!tp) return failed(_("Unable to read from %s\n"), settings.temp_file);
+    if (!close_checked(wp)) return failed(_("Unable to write to %s\n"), settings.temp_file.c_str());
+    if (!tp) return failed(_("Unable to read from %s\n"), settings.temp_file.c_str());
     return tp;
 }
 
@@ -631,7 +632,7 @@ static or_failure<bool> accepted_by(text_check *check) {
 // The game file keeps its old text; beneath the message, where it is and why, where the
 // system said.
 static void report_unwritable(const game_setup &setup, int error) {
-    std::string text = formatted(_("Unable to write  to %s\n"), setup.settings.config_file);
+    std::string text = formatted(_("Unable to write  to %s\n"), setup.settings.config_file.c_str());
     if (error) text += file_reason(GameFilePath(setup), system_reason(error));
     report(setup.messages, "%s", text.c_str());
 }
@@ -666,7 +667,7 @@ static or_failure<rewrite_result> write_and_replace(const game_setup &setup, con
         report_unwritable(setup, next.error);
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
-        return failed(_("Unable to read from %s\n"), settings.temp_file);
+        return failed(_("Unable to read from %s\n"), settings.temp_file.c_str());
     }
     return rewrite_result::write_failed;
 }
@@ -674,7 +675,7 @@ static or_failure<rewrite_result> write_and_replace(const game_setup &setup, con
 or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &turn,
                                    game_source &source, pass_chain &chain, text_check *check) {
     if (lseek(source.text.fd(), 0, SEEK_SET) != 0)
-        return failed(_("Unable to read from %s\n"), setup.settings.config_file);
+        return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     or_failure<unique_fd> wp = open_temp_for_writing(setup, source.fd.fd);
     if (!wp.ok()) return wp.error();
     replacement next = prepare_replacement(turn);
@@ -702,5 +703,5 @@ or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &tur
 
 void ReportKeptChanging(const game_setup &setup) {
     report(setup.messages, _("The file %s keeps changing; it was left as it is\n"),
-           setup.settings.config_file);
+           setup.settings.config_file.c_str());
 }

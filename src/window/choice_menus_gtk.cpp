@@ -1,19 +1,18 @@
 #include "choice_menus_gtk.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
 
 // What a drop-down keeps beside its items, owned by the drop-down.
 struct menu_items {
-    catalogue &cat;
-    std::vector<choice_record *> choices;
+    const catalogue &cat;
+    std::vector<const choice_record *> choices;
     choice_picked picked;
     void *data;
     bool filled = false;
     // Until the items are made: the choice of the one item held, if any.
-    choice_record *lone = nullptr;
+    const choice_record *lone = nullptr;
 };
 
 const char ITEMS_KEY[] = "setup-menu-items";
@@ -22,8 +21,8 @@ menu_items &items_of(GtkWidget *combo) {
     return *static_cast<menu_items *>(g_object_get_data(G_OBJECT(combo), ITEMS_KEY));
 }
 
-std::string text_of(catalogue &cat, choice_record *choice) {
-    return ShownText(GetInfo(cat, choice->name));
+std::string text_of(const catalogue &cat, const choice_record *choice) {
+    return ShownText(cat.info_of(choice->name));
 }
 
 void on_changed(GtkComboBox *combo, gpointer) {
@@ -76,15 +75,15 @@ void watch_buttons(GtkWidget *part, gpointer combo) {
 
 } // namespace
 
-std::string ShownText(const char *text) {
-    gchar *shown = g_utf8_make_valid(text, -1);
+std::string ShownText(const std::string &text) {
+    gchar *shown = g_utf8_make_valid(text.c_str(), -1);
     std::string copy = shown;
     g_free(shown);
     return copy;
 }
 
-GtkWidget *NewChoiceMenu(catalogue &cat, std::vector<choice_record *> choices, choice_picked picked,
-                         void *data) {
+GtkWidget *NewChoiceMenu(const catalogue &cat, std::vector<const choice_record *> choices,
+                         choice_picked picked, void *data) {
     GtkWidget *combo = gtk_combo_box_text_new();
     auto *items = new menu_items{cat, std::move(choices), picked, data};
     g_object_set_data_full(G_OBJECT(combo), ITEMS_KEY, items,
@@ -101,12 +100,12 @@ GtkWidget *NewChoiceMenu(catalogue &cat, std::vector<choice_record *> choices, c
 }
 
 // An item already shown is left alone, so that nothing flickers.
-void ShowChoice(GtkWidget *combo, const char *current) {
+void ShowChoice(GtkWidget *combo, const std::optional<std::string> &current) {
     menu_items &items = items_of(combo);
     int index = -1;
     for (size_t i = 0; current && index < 0 && i < items.choices.size(); ++i)
-        if (strcmp(items.choices[i]->name, current) == 0) index = static_cast<int>(i);
-    choice_record *wanted = index < 0 ? nullptr : items.choices[index];
+        if (items.choices[i]->name == *current) index = static_cast<int>(i);
+    const choice_record *wanted = index < 0 ? nullptr : items.choices[index];
     if (items.filled) {
         if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != index)
             quietly(combo, [&] { gtk_combo_box_set_active(GTK_COMBO_BOX(combo), index); });
@@ -123,12 +122,13 @@ void ShowChoice(GtkWidget *combo, const char *current) {
     });
 }
 
-const std::vector<choice_record *> &ChoicesOf(GtkWidget *combo) { return items_of(combo).choices; }
+const std::vector<const choice_record *> &ChoicesOf(GtkWidget *combo) {
+    return items_of(combo).choices;
+}
 
-std::unordered_map<std::string_view, std::vector<choice_record *>>
-ChoiceRecordsByGroup(catalogue &cat) {
-    std::unordered_map<std::string_view, std::vector<choice_record *>> choices;
-    for (choice_record *C = &cat.cats; C; C = C->next)
-        if (C->name) choices[C->group].push_back(C);
+std::unordered_map<std::string_view, std::vector<const choice_record *>>
+ChoiceRecordsByGroup(const catalogue &cat) {
+    std::unordered_map<std::string_view, std::vector<const choice_record *>> choices;
+    for (const choice_record &C : cat.choices) choices[C.group].push_back(&C);
     return choices;
 }

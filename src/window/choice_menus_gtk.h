@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,29 +15,30 @@
 #include "central.h"
 
 // What a user's pick in a drop-down calls, with the picked choice and the menu's `data`.
-using choice_picked = void (*)(choice_record *picked, void *data);
+using choice_picked = void (*)(const choice_record *picked, void *data);
 
 // A drop-down of `choices`, in this order, showing none of them. The items of all of them
 // are made the first time it takes the keyboard focus or a press of the mouse, or shows
 // its menu; until then it holds the item that it shows, if any. `cat` gives their texts
-// and, like the records, must outlive the drop-down.
-GtkWidget *NewChoiceMenu(catalogue &cat, std::vector<choice_record *> choices, choice_picked picked,
-                         void *data);
+// and, like the records, must outlive the drop-down: the catalogue may not be added to
+// while it lives.
+GtkWidget *NewChoiceMenu(const catalogue &cat, std::vector<const choice_record *> choices,
+                         choice_picked picked, void *data);
 
 // Shows the first of the drop-down's choices named `current`, or no item when none is (or
-// `current` is null), so that every item can be picked; the pick call is not made.
-void ShowChoice(GtkWidget *combo, const char *current);
+// `current` is none), so that every item can be picked; the pick call is not made.
+void ShowChoice(GtkWidget *combo, const std::optional<std::string> &current);
 
 // The drop-down's choices, in item order, whether their items are made yet or not.
-const std::vector<choice_record *> &ChoicesOf(GtkWidget *combo);
+const std::vector<const choice_record *> &ChoicesOf(GtkWidget *combo);
 
-// Every group's choices, in list order, from one walk over the choice list: a walk per
+// Every group's choices, in header order, from one walk over the choices: a walk per
 // group would make a large header cost the square of its size.
-std::unordered_map<std::string_view, std::vector<choice_record *>>
-ChoiceRecordsByGroup(catalogue &cat);
+std::unordered_map<std::string_view, std::vector<const choice_record *>>
+ChoiceRecordsByGroup(const catalogue &cat);
 
 // The text that the window shows for a name or description from the game file, which
 // holds raw bytes: the toolkit shows only UTF-8.
-std::string ShownText(const char *text);
+std::string ShownText(const std::string &text);
 
 #endif

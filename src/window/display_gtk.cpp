@@ -96,7 +96,7 @@ static void wrap_within(GtkWidget *label, int width) {
 
 static void fit_when_messages_change(void *shown);
 static void take_back_pick_of(void *shown) { TakeBackPick(*static_cast<main_window *>(shown)); }
-static void pick_of(void *shown, choice_record *picked) {
+static void pick_of(void *shown, const choice_record *picked) {
     ClickButton(*static_cast<main_window *>(shown), picked);
 }
 
@@ -107,10 +107,10 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 
     std::string title = _("Quorvane Configurator");
     // A name that long keeps the default title rather than a cut one.
-    if (strlen(settings.program_name) + 3 <= 799)
+    if (settings.program_name.size() + 3 <= 799)
         /* TRANSLATORS: the window's title; %1$s is the game's name, %2$s the version. */
-        title = formatted(_("Program Configuration - %1$s - Version %2$s"), settings.program_name,
-                          SETUP_VERSION);
+        title = formatted(_("Program Configuration - %1$s - Version %2$s"),
+                          settings.program_name.c_str(), SETUP_VERSION);
     const char *static_text = _("Quorvane requires the latest drivers for your video card.\n"
                                 "If you run into problems please upgrade your video drivers.");
 
@@ -146,7 +146,7 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 // ---- the choice panel ----------------------------------------------------------------
 
 // `shown` is the main_window.
-static void on_pick(choice_record *picked, void *shown) {
+static void on_pick(const choice_record *picked, void *shown) {
     ClickButton(*static_cast<main_window *>(shown), picked);
 }
 
@@ -163,7 +163,7 @@ static void on_readme(GtkButton *, gpointer shown) {
 }
 static void on_exit_button(GtkButton *, gpointer) { ExitWithoutReadme(0); }
 
-static GtkWidget *new_choice_menu(main_window &shown, std::vector<choice_record *> choices) {
+static GtkWidget *new_choice_menu(main_window &shown, std::vector<const choice_record *> choices) {
     GtkWidget *combo = NewChoiceMenu(shown.setup.choices, std::move(choices), on_pick, &shown);
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
     return combo;
@@ -181,10 +181,10 @@ void ShowSettings(main_window &shown) {
 }
 
 // The group's name above its drop-down; the label names the drop-down for screen readers.
-static GtkWidget *new_group_cell(main_window &shown, group *record,
-                                 std::vector<choice_record *> choices) {
+static GtkWidget *new_group_cell(main_window &shown, const group *record,
+                                 std::vector<const choice_record *> choices) {
     GtkWidget *cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    GtkWidget *label = new_label_with_key(shown, record->name);
+    GtkWidget *label = new_label_with_key(shown, record->name.c_str());
     pack(cell, label);
     gtk_widget_show(label);
     GtkWidget *combo = new_choice_menu(shown, std::move(choices));
@@ -315,15 +315,19 @@ static const char EXIT_BUTTON[] = N_("Save Settings and E_xit");
 static const int GROUPS_AT_ONCE = 100;
 static const int ROWS_PER_TURN = 10;
 
+static bool rows_left(const main_window &shown) {
+    return shown.rows_made.next_group < shown.setup.choices.groups.size();
+}
+
 // Makes the cells of the groups from the next one to make on, in rows of as many cells as
 // the settings' columns, until `rows` more rows are full or no group is left. The counter
 // never meets a value of zero or below, which leaves every group in one row. The rows
 // made before the first frame show at once, and go to the search.
 static void add_rows(main_window &shown, int rows) {
     panel_rows &made = shown.rows_made;
-    for (; made.next; made.next = made.next->next) {
-        group *G = made.next;
-        if (!G->name) continue;
+    const std::vector<group> &groups = shown.setup.choices.groups;
+    for (; made.next_group < groups.size(); ++made.next_group) {
+        const group *G = &groups[made.next_group];
         if (made.column == 1) {
             if (rows-- == 0) break;
             made.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
@@ -339,7 +343,7 @@ static void add_rows(main_window &shown, int rows) {
         if (made.column == shown.setup.settings.columns) made.column = 0;
         ++made.column;
     }
-    if (made.first_draw_done && made.next) return;
+    if (made.first_draw_done && made.next_group < groups.size()) return;
     for (GtkWidget *row : made.hidden_rows) gtk_widget_show(row);
     made.hidden_rows.clear();
     AddSearchedCells(shown.search, shown.setup.choices, std::move(made.cells));
@@ -351,10 +355,8 @@ static void add_rows(main_window &shown, int rows) {
 // and one more for a row in part in sight.
 static void add_rows_for_first_frame(main_window &shown) {
     if (!shown.rows_made.row) return;
-    int groups = 0;
-    for (group *G = shown.rows_made.next; G && groups <= GROUPS_AT_ONCE; G = G->next)
-        groups += G->name != nullptr;
-    if (groups <= GROUPS_AT_ONCE) return add_rows(shown, groups);
+    size_t groups = shown.setup.choices.groups.size() - shown.rows_made.next_group;
+    if (groups <= GROUPS_AT_ONCE) return add_rows(shown, static_cast<int>(groups));
     int row = 0, window = 0;
     gtk_widget_get_preferred_height(shown.rows_made.row, &row, nullptr);
     gtk_widget_get_preferred_height(shown.window, nullptr, &window);
@@ -367,7 +369,7 @@ static void add_rows_for_first_frame(main_window &shown) {
 static gboolean on_idle_rows(gpointer window) {
     main_window &shown = *static_cast<main_window *>(window);
     add_rows(shown, ROWS_PER_TURN);
-    if (shown.rows_made.next) return G_SOURCE_CONTINUE;
+    if (rows_left(shown)) return G_SOURCE_CONTINUE;
     shown.rows_made.idle = 0;
     fit_to_screen(shown);
     return G_SOURCE_REMOVE;
@@ -395,7 +397,6 @@ void FillMainWindow(main_window &shown) {
     GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     shown.rows_made = {};
     shown.rows_made.panel = panel;
-    shown.rows_made.next = &shown.setup.choices.groups;
     shown.rows_made.choices = ChoiceRecordsByGroup(shown.setup.choices);
     add_rows(shown, 1);
     shown.rows_pane = new_rows_pane(panel);
@@ -407,7 +408,7 @@ void FillMainWindow(main_window &shown) {
     add_button(shown, buttons, _(EXIT_BUTTON), G_CALLBACK(on_exit_button));
     add_to_main_vbox(shown, buttons);
     add_rows_for_first_frame(shown);
-    if (shown.rows_made.next)
+    if (rows_left(shown))
         shown.rows_made.first_draw =
             g_signal_connect(shown.window, "draw", G_CALLBACK(on_first_draw), &shown);
     WarnAboutSharedChoices(shown.messages, shown.setup.choices);
@@ -449,13 +450,14 @@ void ShowMain(main_window &shown) {
 // What a failed pick left, in words that tell the user what to do about it.
 static std::string failed_pick_text(catalogue &cat, const group *record, pick_result result) {
     std::string text;
-    as_utf8(record->name, [&](const gchar *name) {
-        const choice_record *kept = GetGroupChoice(cat, record->name, record->current);
+    as_utf8(record->name.c_str(), [&](const gchar *name) {
+        const choice_record *kept =
+            record->current ? cat.group_choice(record->name, *record->current) : nullptr;
         if (!kept) {
             text = formatted(_("The game file now names no choice for %s."), name);
             return;
         }
-        as_utf8(GetInfo(cat, kept->name), [&](const gchar *choice) {
+        as_utf8(cat.info_of(kept->name).c_str(), [&](const gchar *choice) {
             /* TRANSLATORS: %1$s is a choice, %2$s its group. */
             text = formatted(_("The game file keeps \"%1$s\" for %2$s, and the window shows it."),
                              choice, name);
@@ -472,9 +474,7 @@ static std::string failed_pick_text(catalogue &cat, const group *record, pick_re
 // message area. A refused pick has said why already, and the error area keeps it.
 static void show_pick_outcome(main_window &shown, group *record, const pick_outcome &outcome) {
     game_setup &setup = shown.setup;
-    if (record)
-        or_fatal(setup.messages,
-                 StoreText(record->current, outcome.setting ? outcome.setting->c_str() : nullptr));
+    if (record) record->current = outcome.setting;
     ShowSettings(shown);
     if (record && (outcome.result == pick_result::write_failed ||
                    outcome.result == pick_result::kept_changing))
@@ -484,10 +484,10 @@ static void show_pick_outcome(main_window &shown, group *record, const pick_outc
 }
 
 // "Sound: Surround", for the notification of a pick.
-static std::string pick_text(catalogue &cat, const choice_record *picked) {
+static std::string pick_text(const catalogue &cat, const choice_record *picked) {
     std::string text;
-    as_utf8(picked->group, [&](const gchar *name) {
-        as_utf8(GetInfo(cat, picked->name), [&](const gchar *choice) {
+    as_utf8(picked->group.c_str(), [&](const gchar *name) {
+        as_utf8(cat.info_of(picked->name).c_str(), [&](const gchar *choice) {
             /* TRANSLATORS: the notification after a pick; %1$s is the group, %2$s the
                choice picked. */
             text = formatted(_("%1$s: %2$s"), name, choice);
@@ -504,12 +504,12 @@ static void show_failed_pick(main_window &shown, const failure &why) {
     ShowSettings(shown);
 }
 
-void ClickButton(main_window &shown, choice_record *picked) {
+void ClickButton(main_window &shown, const choice_record *picked) {
     game_setup &setup = shown.setup;
-    group *record = GetGroupStruct(setup.choices, picked->group);
+    group *record = setup.choices.find_group(picked->group);
     if (!record) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    or_failure<pick_outcome> made = PickChoice(setup, picked->group, picked->name);
+    or_failure<pick_outcome> made = PickChoice(setup, picked->group.c_str(), picked->name.c_str());
     if (!made.ok()) return show_failed_pick(shown, made.error());
     const pick_outcome &outcome = *made;
     show_pick_outcome(shown, record, outcome);
@@ -522,7 +522,8 @@ void ClickButton(main_window &shown, choice_record *picked) {
 }
 
 // Why a pick cannot be taken back: the file holds another choice for the group, or none.
-static std::string moved_on_text(catalogue &cat, const char *group_name, const char *current) {
+static std::string moved_on_text(const catalogue &cat, const char *group_name,
+                                 const std::optional<std::string> &current) {
     std::string text;
     as_utf8(group_name, [&](const gchar *name) {
         if (!current) {
@@ -533,7 +534,7 @@ static std::string moved_on_text(catalogue &cat, const char *group_name, const c
                              name);
             return;
         }
-        as_utf8(GetInfo(cat, current), [&](const gchar *choice) {
+        as_utf8(cat.info_of(*current).c_str(), [&](const gchar *choice) {
             /* TRANSLATORS: %1$s is a group, %2$s the choice that it has now. */
             text = formatted(_("Unable to take back the pick of %1$s: another program has changed "
                                "it to \"%2$s\" since. Nothing was changed."),
@@ -556,11 +557,9 @@ void TakeBackPick(main_window &shown) {
     }
     const pick_outcome &outcome = *made;
     // The group may have gone from the header since; the file has the last word.
-    show_pick_outcome(shown, GetGroupStruct(setup.choices, name), outcome);
+    show_pick_outcome(shown, setup.choices.find_group(name), outcome);
     if (outcome.result == pick_result::moved_on)
-        ShowError(shown.messages,
-                  moved_on_text(setup.choices, name,
-                                outcome.setting ? outcome.setting->c_str() : nullptr));
+        ShowError(shown.messages, moved_on_text(setup.choices, name, outcome.setting));
     else if (outcome.result == pick_result::write_failed ||
              outcome.result == pick_result::kept_changing)
         KeepPick(shown.history, std::move(*newest));

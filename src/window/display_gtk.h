@@ -21,16 +21,16 @@ void TakeToolkitOptions(int *argc, char ***argv);
 
 // A group's drop-down (see choice_menus_gtk.h).
 struct choice_menu {
-    group *of_group;
+    const group *of_group;
     GtkWidget *combo;
 };
 
 // The rows of the panel as they are made, and what making the others needs.
 struct panel_rows {
     GtkWidget *panel = nullptr;
-    group *next = nullptr; // the first group whose cell is still to be made
+    size_t next_group = 0; // the first group of the catalogue whose cell is still to be made
     // Each group's choices, pointing into the catalogue shown.
-    std::unordered_map<std::string_view, std::vector<choice_record *>> choices;
+    std::unordered_map<std::string_view, std::vector<const choice_record *>> choices;
     GtkWidget *row = nullptr; // the row that takes the next cell
     int column = 1;           // the next cell's column in it
     gulong first_draw = 0;    // the handler that starts making them after the first frame
@@ -92,7 +92,7 @@ void ClearPanel(main_window &shown);
 
 // Switches the picked choice's group to it and rewrites the game's file at once; then the
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
-void ClickButton(main_window &shown, choice_record *picked);
+void ClickButton(main_window &shown, const choice_record *picked);
 
 // Takes back the newest pick of this window that is left: a pick of the choice that its
 // group had before, made only while the file still holds the one that the pick gave it.

@@ -25,8 +25,8 @@ void ReadShippedChoices(shipped_marks &marks, game_setup &setup) {
 }
 
 // Names and descriptions come from the game's file as raw bytes; the toolkit displays UTF-8.
-static std::string shown_text(const char *text) {
-    gchar *valid = g_utf8_make_valid(text, -1);
+static std::string shown_text(const std::string &text) {
+    gchar *valid = g_utf8_make_valid(text.c_str(), -1);
     std::string shown = valid;
     g_free(valid);
     return shown;
@@ -37,7 +37,7 @@ static std::string differing_choice(const shipped_marks &marks, const group *rec
     if (!marks.copy.separate()) return "";
     const std::string *installed =
         DifferingInstalledChoice(marks.copy, record->name, record->current);
-    return installed ? shown_text(GetInfo(*marks.choices, installed->c_str())) : "";
+    return installed ? shown_text(marks.choices->info_of(*installed)) : "";
 }
 
 // ---- the reset -----------------------------------------------------------------------
@@ -46,7 +46,7 @@ static std::string differing_choice(const shipped_marks &marks, const group *rec
 static void on_reset(GtkMenuItem *item, gpointer marks) {
     auto &shipped = *static_cast<shipped_marks *>(marks);
     shipped.pick(shipped.window,
-                 static_cast<choice_record *>(g_object_get_data(G_OBJECT(item), CHOICE_KEY)));
+                 static_cast<const choice_record *>(g_object_get_data(G_OBJECT(item), CHOICE_KEY)));
 }
 
 // A choice's description in a menu item's text, where a "_" would mark an access key.
@@ -62,17 +62,17 @@ static void destroy_widget(gpointer widget) { gtk_widget_destroy(GTK_WIDGET(widg
 // shipped choice is one of its choices, and open to a click while the group differs from
 // it. None where nothing is offered.
 static GtkWidget *new_reset_menu(shipped_marks &marks, GtkWidget *combo) {
-    auto *record = static_cast<group *>(g_object_get_data(G_OBJECT(combo), GROUP_KEY));
+    auto *record = static_cast<const group *>(g_object_get_data(G_OBJECT(combo), GROUP_KEY));
     if (!marks.copy.separate()) return nullptr;
     const std::string *installed = InstalledChoice(marks.copy, record->name);
     choice_record *choice =
-        installed ? GetGroupChoice(*marks.choices, record->name, installed->c_str()) : nullptr;
+        installed ? marks.choices->group_choice(record->name, *installed) : nullptr;
     if (!choice) return nullptr;
     std::string text =
         /* TRANSLATORS: a drop-down's menu item; %s is the choice that the game came with.
            The "_" goes before the letter that picks the item. */
         formatted(_("_Reset to the game's choice (%s)"),
-                  without_access_keys(shown_text(GetInfo(*marks.choices, choice->name))).c_str());
+                  without_access_keys(shown_text(marks.choices->info_of(choice->name))).c_str());
     GtkWidget *item = gtk_menu_item_new_with_mnemonic(text.c_str());
     g_object_set_data(G_OBJECT(item), CHOICE_KEY, choice);
     gtk_widget_set_sensitive(item, !differing_choice(marks, record).empty());
@@ -108,8 +108,8 @@ static gboolean on_menu_key(GtkWidget *combo, gpointer marks) {
     return TRUE;
 }
 
-void OfferReset(shipped_marks &marks, group *record, GtkWidget *combo) {
-    g_object_set_data(G_OBJECT(combo), GROUP_KEY, record);
+void OfferReset(shipped_marks &marks, const group *record, GtkWidget *combo) {
+    g_object_set_data(G_OBJECT(combo), GROUP_KEY, const_cast<group *>(record));
     g_signal_connect(combo, "button-press-event", G_CALLBACK(on_button_press), &marks);
     g_signal_connect(combo, "popup-menu", G_CALLBACK(on_menu_key), &marks);
 }

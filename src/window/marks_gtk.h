@@ -15,7 +15,7 @@ struct shipped_marks {
     installation_copy copy;
     catalogue *choices = nullptr;
     // Called with `window` to pick a group's shipped choice.
-    void (*pick)(void *window, choice_record *choice) = nullptr;
+    void (*pick)(void *window, const choice_record *choice) = nullptr;
     void *window = nullptr;
 };
 
@@ -25,7 +25,7 @@ void ReadShippedChoices(shipped_marks &marks, game_setup &setup);
 
 // Lets the drop-down of `record` open its menu, with the right mouse button, the Menu key
 // or Shift+F10, to reset the group to its shipped choice.
-void OfferReset(shipped_marks &marks, group *record, GtkWidget *combo);
+void OfferReset(shipped_marks &marks, const group *record, GtkWidget *combo);
 
 // Marks the group's name in bold, and says its shipped choice in the tooltips of its name
 // and drop-down and in the drop-down's accessible description, while its current choice

@@ -223,17 +223,16 @@ struct shared_choices {
 
 static std::vector<shared_choices> find_shared_choices(const catalogue &cat) {
     std::set<std::string_view> shown_groups;
-    for (const group *G = &cat.groups; G; G = G->next)
-        if (G->name) shown_groups.insert(G->name);
+    for (const group &G : cat.groups) shown_groups.insert(G.name);
     // Each choice name with the shown groups that hold it.
     std::vector<std::string_view> names;
     std::map<std::string_view, std::vector<std::string_view>> groups_of;
-    for (const choice_record *C = &cat.cats; C; C = C->next) {
-        if (!C->name || !shown_groups.count(C->group)) continue;
-        std::vector<std::string_view> &groups = groups_of[C->name];
-        if (groups.empty()) names.push_back(C->name);
-        if (std::find(groups.begin(), groups.end(), C->group) == groups.end())
-            groups.push_back(C->group);
+    for (const choice_record &C : cat.choices) {
+        if (!shown_groups.count(C.group)) continue;
+        std::vector<std::string_view> &groups = groups_of[C.name];
+        if (groups.empty()) names.push_back(C.name);
+        if (std::find(groups.begin(), groups.end(), C.group) == groups.end())
+            groups.push_back(C.group);
     }
     std::vector<shared_choices> shared;
     for (std::string_view name : names) {

@@ -20,11 +20,11 @@ std::string folded(const std::string &text) {
 
 // What a search looks through: what the cell shows of its group and choices, one text to
 // a line (a typed text holds no line end).
-const std::string &searched_text(catalogue &cat, searched_cell &cell) {
+const std::string &searched_text(const catalogue &cat, searched_cell &cell) {
     if (cell.folded.empty()) {
         std::string text = ShownText(cell.of_group->name);
-        for (choice_record *choice : ChoicesOf(cell.combo))
-            text += "\n" + ShownText(GetInfo(cat, choice->name));
+        for (const choice_record *choice : ChoicesOf(cell.combo))
+            text += "\n" + ShownText(cat.info_of(choice->name));
         cell.folded = folded(text);
     }
     return cell.folded;

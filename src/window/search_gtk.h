@@ -16,7 +16,7 @@
 struct searched_cell {
     GtkWidget *cell;
     GtkWidget *row;
-    group *of_group;
+    const group *of_group;
     GtkWidget *combo;
     // The group's name and its choices' texts, case-folded: made at the first search.
     std::string folded;

@@ -1,7 +1,8 @@
 #include "watch_gtk.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <glib/gi18n.h>
@@ -20,32 +21,25 @@
 
 // ---- comparing catalogues ------------------------------------------------------------
 
-static bool same_text(const char *a, const char *b) {
-    return a == b || (a && b && strcmp(a, b) == 0);
-}
-
 // Whether both catalogues make the same panel: the same groups, and the same choices in
 // the same groups with the same descriptions, all in the same order.
 static bool same_panel(const catalogue &shown, const catalogue &read) {
-    const group *G = &shown.groups, *H = &read.groups;
-    for (; G && H; G = G->next, H = H->next)
-        if (!same_text(G->name, H->name)) return false;
-    if (G || H) return false;
-    const choice_record *C = &shown.cats, *D = &read.cats;
-    for (; C && D; C = C->next, D = D->next)
-        if (!same_text(C->name, D->name) || !same_text(C->group, D->group) ||
-            !same_text(C->info, D->info))
-            return false;
-    return !C && !D;
+    auto same_group = [](const group &G, const group &H) { return G.name == H.name; };
+    auto same_choice = [](const choice_record &C, const choice_record &D) {
+        return C.name == D.name && C.group == D.group && C.info == D.info;
+    };
+    return std::equal(shown.groups.begin(), shown.groups.end(), read.groups.begin(),
+                      read.groups.end(), same_group) &&
+           std::equal(shown.choices.begin(), shown.choices.end(), read.choices.begin(),
+                      read.choices.end(), same_choice);
 }
 
 // Takes each group's set line and current choice from the catalogue just read; the groups
-// match one to one.
-static void take_choices(const message_sink &sink, catalogue &shown, const catalogue &read) {
-    const group *H = &read.groups;
-    for (group *G = &shown.groups; G && H; G = G->next, H = H->next) {
-        if (!same_text(G->setting, H->setting)) or_fatal(sink, StoreText(G->setting, H->setting));
-        if (!same_text(G->current, H->current)) or_fatal(sink, StoreText(G->current, H->current));
+// match one to one. The records stay where they are: the drop-downs point at them.
+static void take_choices(catalogue &shown, const catalogue &read) {
+    for (size_t i = 0; i < shown.groups.size() && i < read.groups.size(); ++i) {
+        shown.groups[i].setting = read.groups[i].setting;
+        shown.groups[i].current = read.groups[i].current;
     }
 }
 
@@ -88,12 +82,12 @@ static reading read_settled(const game_setup &setup, const std::string &path, ca
     file_stamp before = stamp_of(st);
     // Saved in a form that the program does not read: the window goes on showing what it
     // read last, and says why it cannot follow.
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file);
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) {
         report(setup.messages, "%s", text.error().message.c_str());
         return reading::unreadable;
     }
-    if (!or_fatal(setup.messages, ReloadConfigFrom(read, text->fd()))) return reading::unreadable;
+    if (!ReloadConfigFrom(read, text->fd())) return reading::unreadable;
     broken = or_fatal(setup.messages, ReadCurrentChoicesFrom(setup.settings, read, text->fd()));
     bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
                  same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
@@ -111,11 +105,11 @@ static void follow_file(game_watch &watch) {
     reading result = read_settled(setup, GameFilePath(setup), read, broken);
     if (result != reading::done) {
         if (result == reading::unsettled) return follow_later(watch);
-        report(setup.messages, _("Unable to read from %s\n"), setup.settings.config_file);
+        report(setup.messages, _("Unable to read from %s\n"), setup.settings.config_file.c_str());
         return;
     }
     if (same_panel(setup.choices, read)) {
-        take_choices(setup.messages, setup.choices, read);
+        take_choices(setup.choices, read);
         watch.panel.show_settings(watch.panel.window);
     } else {
         watch.panel.clear_panel(watch.panel.window);
@@ -164,7 +158,6 @@ void WatchGameFile(game_setup &setup, message_area &messages, const panel_calls 
     // in a directory that a watch on the link's name does not see.
     struct stat link;
     if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
-    char *target = realpath(path.c_str(), nullptr);
-    if (target) watch_path(target, *watch);
-    free(target);
+    char target[PATH_MAX];
+    if (realpath(path.c_str(), target)) watch_path(target, *watch);
 }

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -58,15 +57,6 @@ TEST(Chomp, RemovesOnlyTrailingLineEndsAndSpaces) {
         std::string buffer = input;
         chomp(buffer.data());
         EXPECT_STREQ(buffer.c_str(), expected) << "input: " << input;
-    }
-}
-
-TEST(NewString, CopiesIntoAFreshBlock) {
-    for (const char *text : {"", "word", "two words"}) {
-        char *copy = NewString(text);
-        EXPECT_NE(copy, text);
-        EXPECT_STREQ(copy, text);
-        free(copy);
     }
 }
 

@@ -514,8 +514,8 @@ GeneratedGame Generate(std::mt19937 &random) {
 int PickInProcess(const std::string &dir,
                   const std::vector<std::pair<std::string, std::string>> &sets) {
     game_setup setup;
-    setup.settings.config_file = NewString((dir + "/quorvane.xml").c_str());
-    setup.settings.temp_file = NewString((dir + "/quorvane.xml.temp").c_str());
+    setup.settings.config_file = dir + "/quorvane.xml";
+    setup.settings.temp_file = dir + "/quorvane.xml.temp";
     Unfailed(LoadConfig(setup));
     std::vector<pick_request> requests;
     for (const auto &[group, choice] : sets) requests.push_back({group, choice});
@@ -580,14 +580,13 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
 // blocks are live, as "Group: a b", one group a line.
 std::string LiveChoices(const std::string &path) {
     game_setup setup;
-    setup.settings.config_file = NewString(path.c_str());
+    setup.settings.config_file = path;
     Unfailed(LoadConfig(setup));
     std::string text;
-    for (group *G = &setup.choices.groups; G; G = G->next) {
-        if (!G->name) continue;
+    for (const group &G : setup.choices.groups) {
         unique_fd fd(open(path.c_str(), O_RDONLY));
-        std::optional<group_blocks> blocks = read_group_blocks(G->name, fd.fd);
-        text += std::string(G->name) + ":";
+        std::optional<group_blocks> blocks = read_group_blocks(G.name.c_str(), fd.fd);
+        text += G.name + ":";
         for (std::string_view choice : blocks->choices)
             if (blocks->states.count(std::string(choice)) &&
                 blocks->states.at(std::string(choice)).all_live)

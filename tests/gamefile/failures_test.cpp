@@ -39,8 +39,8 @@ class FailureTest : public ::testing::Test {
   protected:
     game_setup setup;
     void SetUp() override {
-        setup.settings.config_file = NewString(game.c_str());
-        setup.settings.temp_file = NewString(temp.c_str());
+        setup.settings.config_file = game;
+        setup.settings.temp_file = temp;
     }
     const std::string BEFORE = "#groups G\n#cat G A B\n#set G A\n<!-- #A -->\na\n<!-- #end -->\n"
                                "<!-- #B\nb\n#end -->\n";
@@ -94,7 +94,7 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
             left.push_back("game.conf");
         }
         EXPECT_EQ(Entries(dir.path()), left);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
     };
     for (const SettingsCase &c : cases) {
         SCOPED_TRACE(c.what);
-        ClearMainConfig(setup.settings);
+        setup.settings = program_settings();
         unlink("setup.config");
         if (c.settings) write_file(work / "setup.config", *c.settings);
         testing::internal::CaptureStderr();

@@ -1,5 +1,5 @@
-#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,42 +18,25 @@ struct ChoiceRow {
     const char *info;
 };
 
-std::vector<GroupRow> groups(catalogue &cat) {
-    std::vector<GroupRow> rows;
-    for (group *record = &cat.groups; record->name; record = record->next)
-        rows.push_back({record->name, record->setting});
-    return rows;
+std::optional<std::string> text_or_none(const char *text) {
+    if (!text) return std::nullopt;
+    return std::string(text);
 }
 
-std::vector<ChoiceRow> choices(catalogue &cat) {
-    std::vector<ChoiceRow> rows;
-    for (choice_record *record = &cat.cats; record->name; record = record->next)
-        rows.push_back({record->group, record->name, record->info});
-    return rows;
-}
-
-void expect_groups(catalogue &cat, const std::vector<GroupRow> &expected) {
-    std::vector<GroupRow> actual = groups(cat);
-    ASSERT_EQ(actual.size(), expected.size());
+void expect_groups(const catalogue &cat, const std::vector<GroupRow> &expected) {
+    ASSERT_EQ(cat.groups.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(actual[i].name, expected[i].name) << "group " << i;
-        if (expected[i].setting)
-            EXPECT_STREQ(actual[i].setting, expected[i].setting) << "group " << i;
-        else
-            EXPECT_EQ(actual[i].setting, nullptr) << "group " << i;
+        EXPECT_EQ(cat.groups[i].name, expected[i].name) << "group " << i;
+        EXPECT_EQ(cat.groups[i].setting, text_or_none(expected[i].setting)) << "group " << i;
     }
 }
 
-void expect_choices(catalogue &cat, const std::vector<ChoiceRow> &expected) {
-    std::vector<ChoiceRow> actual = choices(cat);
-    ASSERT_EQ(actual.size(), expected.size());
+void expect_choices(const catalogue &cat, const std::vector<ChoiceRow> &expected) {
+    ASSERT_EQ(cat.choices.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(actual[i].group, expected[i].group) << "choice " << i;
-        EXPECT_EQ(actual[i].name, expected[i].name) << "choice " << i;
-        if (expected[i].info)
-            EXPECT_STREQ(actual[i].info, expected[i].info) << "choice " << i;
-        else
-            EXPECT_EQ(actual[i].info, nullptr) << "choice " << i;
+        EXPECT_EQ(cat.choices[i].group, expected[i].group) << "choice " << i;
+        EXPECT_EQ(cat.choices[i].name, expected[i].name) << "choice " << i;
+        EXPECT_EQ(cat.choices[i].info, text_or_none(expected[i].info)) << "choice " << i;
     }
 }
 
@@ -76,16 +59,15 @@ TEST_F(CatalogueTest, MixedHeaderYieldsTheDeclaredCatalogue) {
     EXPECT_FALSE(setup.game_file_installed);
 }
 
-TEST_F(CatalogueTest, ChoicesOfOneLineShareOneGroupString) {
-    Load("#cat g a b\n#cat g c\n");
-    EXPECT_EQ(setup.choices.cats.group, setup.choices.cats.next->group);
-    EXPECT_NE(setup.choices.cats.next->group, setup.choices.cats.next->next->group);
+TEST_F(CatalogueTest, ChoicesOfALineTakeTheLinesGroup) {
+    Load("#cat g a b\n#cat h c\n");
+    expect_choices(setup.choices, {{"g", "a", nullptr}, {"g", "b", nullptr}, {"h", "c", nullptr}});
 }
 
 TEST_F(CatalogueTest, LaterDirectivesOverrideEarlierOnes) {
     Load("#groups g\n#cat g a\n#set g a\n#set g b\n#desc a one\n#desc a two\n");
-    EXPECT_STREQ(GetSetting(setup.choices, "g"), "b");
-    EXPECT_STREQ(GetInfo(setup.choices, "a"), "two");
+    EXPECT_EQ(setup.choices.find_group("g")->setting, "b");
+    EXPECT_EQ(setup.choices.info_of("a"), "two");
 }
 
 TEST_F(CatalogueTest, OneLineCommentsAddTheirCloserAsAWord) {
@@ -104,9 +86,8 @@ TEST_F(CatalogueTest, HeaderInsideOneCommentReadsAsPlainDirectives) {
 TEST_F(CatalogueTest, EmptyHeadersLeaveTheListsEmpty) {
     for (const char *header : {"", "#endheader\n#groups g\n", "<a>\n text\n", "<\n<!-\n"}) {
         Load(header);
-        EXPECT_EQ(setup.choices.groups.name, nullptr) << header;
-        EXPECT_EQ(setup.choices.cats.name, nullptr) << header;
-        ClearCatalogue(setup.choices);
+        EXPECT_TRUE(setup.choices.groups.empty()) << header;
+        EXPECT_TRUE(setup.choices.choices.empty()) << header;
     }
 }
 
@@ -114,7 +95,7 @@ TEST_F(CatalogueTest, LongDescriptionIsCutAndItsRestReadAsALine) {
     const std::string head = "#desc a " + std::string(1015, 'd');
     ASSERT_EQ(head.size(), 1023u);
     Load("#groups g\n#cat g a\n" + head + "#groups extra\n");
-    EXPECT_EQ(std::string(GetInfo(setup.choices, "a")), std::string(1015, 'd'));
+    EXPECT_EQ(setup.choices.info_of("a"), std::string(1015, 'd'));
     expect_groups(setup.choices, {{"g", nullptr}, {"extra", nullptr}});
 }
 
@@ -122,7 +103,7 @@ TEST_F(CatalogueTest, FileOnlyInTheInstallationDirectoryIsReadFromThere) {
     TempDir installed;
     setup.places.installation = installed.path().c_str();
     write_file(installed / "only.conf", "#groups there\n");
-    setup.settings.config_file = NewString("only.conf");
+    setup.settings.config_file = "only.conf";
     ScopedChdir here(dir.path());
     Unfailed(LoadConfig(setup));
     setup.places.installation.clear();

@@ -21,9 +21,9 @@ class SwitchFileTest : public ::testing::Test {
     game_setup setup;
     std::string Pass(int setting, const std::string &file) {
         write_file(dir / "game.conf", file);
-        ClearMainConfig(setup.settings);
-        setup.settings.config_file = NewString((dir / "game.conf").c_str());
-        setup.settings.temp_file = NewString((dir / "game.temp").c_str());
+        setup.settings = program_settings();
+        setup.settings.config_file = dir / "game.conf";
+        setup.settings.temp_file = dir / "game.temp";
         char name[] = "A", group[] = "G";
         Unfailed(Modconfig(setup, setting, name, group));
         return read_file(dir / "game.conf");
@@ -64,12 +64,11 @@ TEST_F(CatalogueTest, HeaderReaderStopsEachLineAtANulAndKeepsOtherBytes) {
          "#desc x\xff D\xe9j\xe0 vu\n"
          "#desc y \0cut\n"
          "\xef\xbb\xbf#groups bom\n"s);
-    ASSERT_NE(GetGroupStruct(setup.choices, "a"), nullptr);
-    EXPECT_EQ(GetGroupStruct(setup.choices, "a")->next->name, nullptr)
-        << "only one group is declared";
-    EXPECT_STREQ(GetSetting(setup.choices, "a"), "x\xff");
-    EXPECT_STREQ(GetInfo(setup.choices, "x\xff"), "D\xe9j\xe0 vu");
-    EXPECT_STREQ(GetInfo(setup.choices, "y"), "");
+    ASSERT_EQ(setup.choices.groups.size(), 1u) << "only one group is declared";
+    EXPECT_EQ(setup.choices.groups[0].name, "a");
+    EXPECT_EQ(setup.choices.groups[0].setting, "x\xff");
+    EXPECT_EQ(setup.choices.info_of("x\xff"), "D\xe9j\xe0 vu");
+    EXPECT_EQ(setup.choices.info_of("y"), "");
 }
 
 class SettingsBytesTest : public ::testing::Test {
@@ -89,9 +88,9 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
     std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Unfailed(error);
-    EXPECT_STREQ(setup.settings.program_name, "Ga");
-    EXPECT_STREQ(setup.settings.config_file, "g\xff\xfe.conf");
-    EXPECT_STREQ(setup.settings.temp_file, "t\x01\x7f");
+    EXPECT_EQ(setup.settings.program_name, "Ga");
+    EXPECT_EQ(setup.settings.config_file, "g\xff\xfe.conf");
+    EXPECT_EQ(setup.settings.temp_file, "t\x01\x7f");
     EXPECT_EQ(setup.settings.columns, 4);
 }
 

@@ -24,7 +24,7 @@ class InstallationCopyTest : public ::testing::Test {
     TempDir installed, work;
     void SetUp() override {
         setup.places.installation = installed.path();
-        setup.settings.config_file = NewString("game.xml");
+        setup.settings.config_file = "game.xml";
     }
     or_failure<installation_copy> Read() {
         ScopedChdir here(work.path());
@@ -50,7 +50,9 @@ TEST_F(InstallationCopyTest, GivesEachGroupTheChoiceTheGameReadsThere) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.group) + "=" + (c.current ? c.current : "(none)"));
-        const std::string *differing = DifferingInstalledChoice(copy, c.group, c.current);
+        std::optional<std::string> current;
+        if (c.current) current = c.current;
+        const std::string *differing = DifferingInstalledChoice(copy, c.group, current);
         EXPECT_EQ(differing ? *differing : "(not marked)",
                   c.differing ? c.differing : "(not marked)");
     }

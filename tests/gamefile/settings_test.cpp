@@ -95,10 +95,10 @@ TEST_F(SettingsTest, ReportsEachFaultyLineAndKeepsReading) {
     };
     for (const SettingsCase &c : cases) {
         EXPECT_EQ(Load(c.content), c.messages) << c.what;
-        EXPECT_STREQ(setup.settings.program_name, c.program_name.c_str()) << c.what;
-        EXPECT_STREQ(setup.settings.temp_file, c.temp_file.c_str()) << c.what;
+        EXPECT_EQ(setup.settings.program_name, c.program_name) << c.what;
+        EXPECT_EQ(setup.settings.temp_file, c.temp_file) << c.what;
         EXPECT_EQ(setup.settings.columns, c.columns) << c.what;
-        ClearMainConfig(setup.settings);
+        setup.settings = program_settings();
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, LongLineArrivesInPiecesOfAtMost1023Bytes) {
         Load(head + "temp_file t.tmp\n" + "config_file g" + std::string(1010, 'B') + "#x\n");
     EXPECT_EQ(messages, DEFAULT_COLUMNS);
     EXPECT_EQ(setup.settings.program_name, std::string(1010, 'A'));
-    EXPECT_STREQ(setup.settings.temp_file, "t.tmp");
+    EXPECT_EQ(setup.settings.temp_file, "t.tmp");
     // The "#x" piece after the first 1023 bytes is a comment of its own.
     EXPECT_EQ(setup.settings.config_file, "g" + std::string(1010, 'B'));
 }
@@ -119,7 +119,7 @@ TEST_F(SettingsTest, WorkingDirectoryFileHidesTheInstalledOne) {
     setup.places.installation = installed.path().c_str();
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     Load("config_file here\n");
-    EXPECT_STREQ(setup.settings.config_file, "here");
+    EXPECT_EQ(setup.settings.config_file, "here");
     EXPECT_EQ(setup.settings.columns, 3);
 }
 
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
     testing::internal::GetCapturedStderr();
     Unfailed(error);
-    EXPECT_STREQ(setup.settings.config_file, "installed");
+    EXPECT_EQ(setup.settings.config_file, "installed");
     EXPECT_EQ(setup.settings.columns, 1);
 }
 

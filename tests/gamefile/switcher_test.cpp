@@ -29,8 +29,8 @@ class SwitcherTest : public ::testing::Test {
   public:
     game_setup setup;
     void SetUp() override {
-        setup.settings.config_file = NewString(target.c_str());
-        setup.settings.temp_file = NewString(temp.c_str());
+        setup.settings.config_file = target;
+        setup.settings.temp_file = temp;
     }
     // One pass over `text`; returns the target's new text, which the temporary file
     // must hold as well.
@@ -200,9 +200,9 @@ TEST_F(SwitcherTest, PickingAnotherChoiceAndBackRestoresTheFile) {
 TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     TempDir install;
     setup.places.installation = install.path().c_str();
-    ClearMainConfig(setup.settings);
-    setup.settings.config_file = NewString("game.conf");
-    setup.settings.temp_file = NewString("config.temp");
+    setup.settings = program_settings();
+    setup.settings.config_file = "game.conf";
+    setup.settings.temp_file = "config.temp";
     write_file(install / "game.conf", "#A\nx\n#end\n");
     setup.game_file_installed = true;
     {
@@ -297,12 +297,12 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
         write_file(target, c.before);
         Unfailed(LoadConfig(setup));
         // Memory says otherwise: the pick must not believe it.
-        Unfailed(SetGroup(setup.choices, "G", "A"));
+        setup.choices.find_group("G")->setting = "A";
         pick_outcome outcome = Unfailed(PickChoice(setup, "G", c.choice));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 
@@ -341,7 +341,7 @@ TEST_F(SwitcherTest, PickFromAChoiceWritesOnlyWhileTheFileHoldsIt) {
         EXPECT_EQ(outcome.before, c.was);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 
@@ -358,7 +358,7 @@ TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
     EXPECT_EQ(outcome.setting, "B");
     EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
                                  "<!-- #B -->\nb\n<!-- #end -->\n");
-    ClearCatalogue(setup.choices);
+    setup.choices = catalogue();
 }
 
 // Picks of many groups at once, whose passes each line meets only where they can change
@@ -402,7 +402,7 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
             ASSERT_EQ(Unfailed(PickChoice(setup, pick.group.c_str(), pick.choice.c_str())).result,
                       pick_result::switched);
         const std::string in_turn = read_file(target);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
 
         write_file(target, c.text);
         Unfailed(LoadConfig(setup));
@@ -410,7 +410,7 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
         EXPECT_EQ(outcome.result, pick_result::switched);
         EXPECT_EQ(read_file(target), in_turn);
         EXPECT_EQ(read_file(temp), in_turn);
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
     }
 }
 

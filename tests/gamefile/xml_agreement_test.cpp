@@ -166,8 +166,8 @@ class XmlAgreementTest : public ::testing::Test {
   protected:
     game_setup setup;
     void SetUp() override {
-        setup.settings.config_file = NewString(path.c_str());
-        setup.settings.temp_file = NewString((dir / "game.xml.temp").c_str());
+        setup.settings.config_file = path;
+        setup.settings.temp_file = dir / "game.xml.temp";
     }
     TempDir dir;
     std::string path = dir / "game.xml";
@@ -221,14 +221,13 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
         unique_fd fd(open(path.c_str(), O_RDONLY));
         Unfailed(ReadCurrentChoicesFrom(setup.settings, setup.choices, fd.fd));
         for (const Group &group : file.groups) {
-            const char *shown = GetCurrent(setup.choices, group.name.c_str());
-            std::optional<std::string> program;
-            if (shown) program = shown;
+            const struct group *shown = setup.choices.find_group(group.name);
+            std::optional<std::string> program = shown ? shown->current : std::nullopt;
             EXPECT_EQ(program, ParsersChoice(group, blocks, *read,
                                              Unfailed(read_setting(setup, group.name.c_str()))))
                 << group.name;
         }
-        ClearCatalogue(setup.choices);
+        setup.choices = catalogue();
 
         for (int p = 0; p < 2; ++p) {
             const Group &group = file.groups[random() % file.groups.size()];
@@ -238,7 +237,7 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             Unfailed(LoadConfig(setup));
             pick_result result =
                 Unfailed(PickChoice(setup, group.name.c_str(), choice.c_str())).result;
-            ClearCatalogue(setup.choices);
+            setup.choices = catalogue();
             std::string after = read_file(path);
             if (result == pick_result::refused) {
                 EXPECT_EQ(after, before);
@@ -256,12 +255,11 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             Unfailed(LoadConfig(setup));
             unique_fd again(open(path.c_str(), O_RDONLY));
             Unfailed(ReadCurrentChoicesFrom(setup.settings, setup.choices, again.fd));
-            const char *shown = GetCurrent(setup.choices, group.name.c_str());
-            std::optional<std::string> program;
-            if (shown) program = shown;
+            const struct group *shown = setup.choices.find_group(group.name);
+            std::optional<std::string> program = shown ? shown->current : std::nullopt;
             EXPECT_EQ(program, ParsersChoice(group, blocks_after, *now,
                                              Unfailed(read_setting(setup, group.name.c_str()))));
-            ClearCatalogue(setup.choices);
+            setup.choices = catalogue();
             std::optional<std::set<long>> was = ElementLines(before);
             for (const Block &block : blocks_after) {
                 bool mine = false;

@@ -15,8 +15,8 @@ class CatalogueTest : public ::testing::Test {
   protected:
     void Load(const std::string &header) {
         write_file(dir / "game.conf", header);
-        ClearMainConfig(setup.settings);
-        setup.settings.config_file = NewString((dir / "game.conf").c_str());
+        setup.settings = program_settings();
+        setup.settings.config_file = dir / "game.conf";
         Unfailed(LoadConfig(setup));
     }
     TempDir dir;

@@ -45,8 +45,8 @@ int main(int argc, char **argv) {
     }
     game_setup setup;
     setup.places.installation = argv[2];
-    setup.settings.config_file = NewString(argv[3]);
-    setup.settings.temp_file = NewString(argv[4]);
+    setup.settings.config_file = argv[3];
+    setup.settings.temp_file = argv[4];
     setup.game_file_installed = strcmp(argv[5], "1") == 0;
     std::string action = argv[6];
     char *name = argv[7];
