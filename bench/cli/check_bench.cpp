@@ -28,6 +28,9 @@ struct shape {
     size_t size;             // at least, in bytes
     int references;          // to the entity `e`; none: blocks of elements, no entity declared
     int reference_slots = 0; // with references: slots per line, the rest plain text
+    // Choices per "#cat" line: a header line is read in pieces of 1,023 bytes, so a group
+    // of many choices is declared over many lines.
+    int choices_per_line = 100;
 };
 
 std::string Choice(int group, int choice) {
@@ -38,8 +41,11 @@ std::string Header(const shape &made) {
     std::string text = "<?xml version=\"1.0\"?>\n<!--\n";
     for (int g = 0; g < made.groups; ++g) {
         std::string group = "G" + std::to_string(g);
-        text += "#groups " + group + "\n#cat " + group;
-        for (int c = 0; c < made.choices; ++c) text += " " + Choice(g, c);
+        text += "#groups " + group + "\n";
+        for (int c = 0; c < made.choices; ++c) {
+            if (c % made.choices_per_line == 0) text += (c ? "\n#cat " : "#cat ") + group;
+            text += " " + Choice(g, c);
+        }
         text += "\n#set " + group + " " + Choice(g, 0) + "\n";
     }
     text += "#endheader\n-->\n";
@@ -123,12 +129,18 @@ void Check(benchmark::State &state, shape made) {
     AgainstXmllint(state, made, [](size_t) { return std::vector<std::string>{"--check"}; });
 }
 
-// Picks G1's second choice and back, in turn.
-void Pick(benchmark::State &state, shape made) {
-    AgainstXmllint(state, made, [](size_t turn) {
-        return std::vector<std::string>{"--set", "G1=" + Choice(1, turn % 2 ? 0 : 1)};
+// Picks the second choice of the group `group` and back, in turn.
+void PickIn(benchmark::State &state, shape made, int group) {
+    AgainstXmllint(state, made, [group](size_t turn) {
+        return std::vector<std::string>{"--set", "G" + std::to_string(group) + "=" +
+                                                     Choice(group, turn % 2 ? 0 : 1)};
     });
 }
+
+void Pick(benchmark::State &state, shape made) { PickIn(state, made, 1); }
+
+// The one group of a file that has a single group.
+void PickOnly(benchmark::State &state, shape made) { PickIn(state, made, 0); }
 
 void Register(const std::string &name, void (*run)(benchmark::State &, shape), shape made) {
     benchmark::RegisterBenchmark(name.c_str(), run, made)
@@ -152,6 +164,18 @@ int main(int argc, char **argv) {
         shape made{8, 4, 6, 1000000, references, 25};
         Register("Check/references:" + std::to_string(references), Check, made);
         Register("Pick/references:" + std::to_string(references), Pick, made);
+    }
+    // Costs that grow with the number of groups or choices, not with its square: large
+    // headers, and one group of many choices, each choice a block of one element.
+    for (int groups : {32000, 50000}) {
+        shape made{groups, 2, 1, 0, 0};
+        Register("Check/large_header_groups:" + std::to_string(groups), Check, made);
+        Register("Pick/large_header_groups:" + std::to_string(groups), Pick, made);
+    }
+    for (int choices : {10000, 40000, 100000}) {
+        shape made{1, choices, 1, 0, 0};
+        Register("Check/one_group_choices:" + std::to_string(choices), Check, made);
+        Register("Pick/one_group_choices:" + std::to_string(choices), PickOnly, made);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

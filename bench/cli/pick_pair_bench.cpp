@@ -96,6 +96,7 @@ void BM_SetPairAgainstSed(benchmark::State &state) {
 
 BENCHMARK(BM_SetPairAgainstSed)
     ->Arg(8 << 20)
+    ->Arg(64 << 20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

@@ -29,9 +29,16 @@ struct multi_group_scan {
     std::vector<std::vector<choice_blocks>> states;
     // Each choice name, with the groups that have it and its place among their choices.
     std::unordered_map<std::string_view, std::vector<std::pair<size_t, size_t>>> owners;
-    // The choices of each group that the opening line being scanned names, and the groups
+    // For each group, its live blocks, and for each of its choices the live blocks that
+    // name it: a choice is in every live block when the two counts agree. Counting keeps a
+    // block's cost to the names it gives, however many choices its groups have.
+    std::vector<long> live_blocks;
+    std::vector<std::vector<long>> live_naming;
+    // The choices that the opening line being scanned names, each once, and the groups
     // that it names, so that only they are looked at.
     std::vector<std::vector<bool>> named;
+    std::vector<std::pair<size_t, size_t>> named_now;
+    std::vector<bool> group_named;
     std::vector<size_t> touched;
     std::vector<block_at> others; // in the order of their lines
     block_listener listener;
@@ -42,7 +49,8 @@ struct multi_group_scan {
 };
 
 void feed_groups(multi_group_scan &scan, const char *data, size_t size);
-// Each group's blocks, in the order the groups were given.
+// Each group's blocks, in the order the groups were given. Ends the scan: they are handed
+// over, not copied, since a group of many choices makes a large copy.
 std::vector<group_blocks> finish_groups(multi_group_scan &scan);
 
 // For each group of the setup's catalogue, in its order, whether it is in order: it has

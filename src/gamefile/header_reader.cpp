@@ -53,6 +53,20 @@ static char *cut_in_place(char *text, std::string_view view) {
     return piece;
 }
 
+// Reads what `fgets` would into `line` of `limit` bytes: up to and with the next line end,
+// at most `limit - 1` bytes, ended with a NUL. Returns the number of bytes read, NUL bytes
+// of the text counted (they would cut its length short); 0 at the end of the file or when
+// the read fails. Asking the stream for its position instead costs a system call a line.
+static size_t read_piece(FILE *fp, char *line, size_t limit) {
+    size_t size = 0;
+    for (int c; size + 1 < limit && (c = getc_unlocked(fp)) != EOF;) {
+        line[size++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    line[size] = '\0';
+    return ferror(fp) ? 0 : size;
+}
+
 // Calls `take` with the number of the line, the keyword and the rest of each directive of
 // the header, in order, up to "#endheader", and `too_long` with the number of each line
 // that is read in pieces, each piece judged as a line of its own.
@@ -61,12 +75,8 @@ static void for_each_numbered_directive(FILE *fp, Take take, TooLong too_long) {
     char line[LINE_READ_LIMIT + 1];
     long number = 1;
     bool continued = false;
-    // Counted from the file's position, not the text: a NUL byte would cut the text short.
-    long before = ftell(fp);
-    while (fgets(line, LINE_READ_LIMIT, fp)) {
-        long after = ftell(fp);
-        bool goes_on = line_goes_on(fp, line, after > before ? after - before : strlen(line));
-        before = after;
+    for (size_t size; (size = read_piece(fp, line, LINE_READ_LIMIT)) != 0;) {
+        bool goes_on = line_goes_on(fp, line, size);
         if (goes_on && !continued) too_long(number);
         long here = number;
         bool first_piece = here == 1 && !continued;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "backup.h"
 #include "central.h"
@@ -29,10 +30,10 @@ struct group_pick {
     const char *choice;
     group_blocks before;
     std::optional<std::string> current;
-    bool needed = false;                  // the file does not yet hold the choice as picked
-    const std::string *from = nullptr;    // the only current choice to pick from, if any
-    std::vector<std::string_view> others; // the group's choices but the picked one
-    std::optional<group_blocks> after;    // how the new text leaves the group's blocks
+    bool needed = false;                         // the file does not yet hold the choice as picked
+    const std::string *from = nullptr;           // the only current choice to pick from, if any
+    std::unordered_set<std::string_view> others; // the group's choices but the picked one
+    std::optional<group_blocks> after;           // how the new text leaves the group's blocks
 };
 
 // Hands the file open on `fd`, from its start, to `feed` in pieces.
@@ -69,7 +70,7 @@ static void take_before(std::vector<group_pick> &picks, std::vector<group_blocks
                       (set && set != pick.current);
         pick.others.clear();
         for (std::string_view name : pick.before.choices)
-            if (name != pick.choice) pick.others.push_back(name);
+            if (name != pick.choice) pick.others.insert(name);
     }
 }
 
@@ -584,7 +585,7 @@ static or_failure<long> first_block_out_of_form(const program_settings &settings
         bool picked = false, other = false;
         any_block_name(opening, [&](std::string_view name) {
             picked |= name == pick.choice;
-            for (std::string_view o : pick.others) other |= name == o;
+            other |= pick.others.count(name) > 0;
             return false;
         });
         if (!found && (picked ? !live : other && live)) found = line;

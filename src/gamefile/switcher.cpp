@@ -34,8 +34,7 @@ static int repaired_form(const switch_pass &pass, const line_parts &line) {
     int form = 0;
     any_block_name(line, [&](std::string_view word) {
         if (word == pass.name) form = LIVE_FORM;
-        for (std::string_view other : *pass.repairs)
-            if (form == 0 && word == other) form = COMMENTED_FORM;
+        if (form == 0 && pass.repairs->count(word)) form = COMMENTED_FORM;
         return form == LIVE_FORM;
     });
     return form;
@@ -174,7 +173,7 @@ switch_pass TurnOff(const char *choice, const char *group) {
 switch_pass TurnOn(const char *choice, const char *group) { return {LIVE_FORM, choice, group, 0}; }
 
 switch_pass Repair(const char *choice, const char *group,
-                   const std::vector<std::string_view> &others) {
+                   const std::unordered_set<std::string_view> &others) {
     return {LIVE_FORM, choice, group, 0, &others};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "central.h"
@@ -29,7 +30,7 @@ struct switch_pass {
     int commenting; // the pass_form of the block it is inside, or 0 outside any
     // A repair instead: the blocks that name `name` go live, those that name one of these
     // other choices of the group go commented, and the set line names `name`.
-    const std::vector<std::string_view> *repairs = nullptr;
+    const std::unordered_set<std::string_view> *repairs = nullptr;
 };
 
 // The pass that comments out the blocks of `choice` in `group`, the one that makes them
@@ -38,7 +39,7 @@ struct switch_pass {
 switch_pass TurnOff(const char *choice, const char *group);
 switch_pass TurnOn(const char *choice, const char *group);
 switch_pass Repair(const char *choice, const char *group,
-                   const std::vector<std::string_view> &others);
+                   const std::unordered_set<std::string_view> &others);
 
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
 // False when the rewrite would change how the line is read (text beside its markers moved
