@@ -11,11 +11,31 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// A game file, what --check says of it, and how a pick of high in it ends.
+struct LimitCase {
+    const char *what;
+    std::string text;
+    std::string check; // --check's output
+    int status;        // of the pick of high
+    std::string stderr_text;
+};
+
 class ParserLimitsTest : public InstalledProgramTest {
   protected:
     void SetUp() override {
         Install(SETUP_BINARY, "config_file quorvane.xml\ntemp_file quorvane.xml.temp\n"
                               "program_name Q\ncolumns 3\n");
+    }
+    // Writes the case's file, checks it and picks with `pick_args`; the pick's result.
+    ProgramResult CheckThenPick(const LimitCase &c, const Args &pick_args) {
+        write_file(game, c.text);
+        ProgramResult check = Run({"--check"});
+        EXPECT_EQ(check.stdout_text, c.check);
+        EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
+        ProgramResult pick = Run(pick_args);
+        EXPECT_EQ(pick.stderr_text, c.stderr_text);
+        EXPECT_EQ(pick.status, c.status);
+        return pick;
     }
 };
 
@@ -45,13 +65,7 @@ TEST_F(ParserLimitsTest, ChecksAndPicksNameTheParsersLimitsAtLinesOfTheFile) {
     const std::string stops = ": the game's XML parser stops here, reading nothing of the file: ";
     const std::string refused = ": a pick of high in group Detail is refused: it would break the "
                                 "game's XML here (";
-    const struct {
-        const char *what;
-        std::string text;
-        std::string check; // --check's output
-        int status;        // of the pick of high
-        std::string stderr_text;
-    } cases[] = {
+    const LimitCase cases[] = {
         {"300 levels in a block that the pick makes live",
          HEADER + LOW_LIVE + "<!-- #high\n<s>\n" + Nested(300) + "\n</s>\n#end -->\n" + END,
          "quorvane.xml:16" + refused + depth + ")\n", 1, Refusal(16, depth)},
@@ -70,13 +84,7 @@ TEST_F(ParserLimitsTest, ChecksAndPicksNameTheParsersLimitsAtLinesOfTheFile) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        write_file(game, c.text);
-        ProgramResult check = Run({"--check"});
-        EXPECT_EQ(check.stdout_text, c.check);
-        EXPECT_EQ(check.status, 1);
-        ProgramResult pick = Run({"--set", "Detail=high"});
-        EXPECT_EQ(pick.stderr_text, c.stderr_text);
-        EXPECT_EQ(pick.status, c.status);
+        CheckThenPick(c, {"--set", "Detail=high"});
         // A file that the parser rejects already is picked as it always was.
         if (c.status != 0) {
             EXPECT_EQ(read_file(game), c.text);
@@ -94,13 +102,7 @@ TEST_F(ParserLimitsTest, LinesOfAnyLengthAreReadAsTheGameReadsThem) {
     const std::string high_off = "<!-- #high\n<s>high</s>\n#end -->\n";
     const std::string too_big =
         "Huge input lookup: one comment, tag or declaration over 10000000 bytes";
-    const struct {
-        const char *what;
-        std::string text;
-        std::string check; // --check's output
-        int status;        // of the pick of high
-        std::string stderr_text;
-    } cases[] = {
+    const LimitCase cases[] = {
         {"a live line outside the blocks", HEADER + LOW_LIVE + high_off + line + END, "", 0, ""},
         {"a line in the block that the pick comments out",
          HEADER + "<!-- #low -->\n" + line + "<!-- #end -->\n" + high_off + END,
@@ -111,13 +113,7 @@ TEST_F(ParserLimitsTest, LinesOfAnyLengthAreReadAsTheGameReadsThem) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        write_file(game, c.text);
-        ProgramResult check = Run({"--check"});
-        EXPECT_EQ(check.stdout_text, c.check);
-        EXPECT_EQ(check.status, c.check.empty() ? 0 : 1);
-        ProgramResult pick = Run({"--set", "Detail=high", "--get", "Detail"});
-        EXPECT_EQ(pick.stderr_text, c.stderr_text);
-        EXPECT_EQ(pick.status, c.status);
+        ProgramResult pick = CheckThenPick(c, {"--set", "Detail=high", "--get", "Detail"});
         if (c.status == 0) {
             EXPECT_EQ(pick.stdout_text, "high\n");
             ProgramResult back = Run({"--set", "Detail=low"});
