@@ -1,6 +1,8 @@
 #include "profiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <glib/gi18n.h>
 #include <string_view>
@@ -96,17 +98,27 @@ static bool read_line(const message_sink &sink, const std::string &name, long nu
     return true;
 }
 
+// Why the profile open on `file` cannot be read, as errno gives it; 0 when it may be.
+static int why_unreadable(const unique_fd &file) {
+    struct stat st;
+    if (!file || fstat(file.fd, &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
 // The path is taken from where the program was started, as the user typed it there.
 bool read_profile(const message_sink &sink, const directories &places, const std::string &path,
                   std::vector<wanted_pick> &picks) {
     std::string name = profile_name(path), text;
     unique_fd file(path == "-" ? dup(STDIN_FILENO)
                                : openat(places.start, path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    read_outcome outcome = read_outcome::failed;
-    if (file && fstat(file.fd, &st) == 0 && !S_ISDIR(st.st_mode)) outcome = read_all(file.fd, text);
-    if (outcome == read_outcome::failed)
-        report(sink, _("Unable to read the profile %s\n"), name.c_str());
+    int error = why_unreadable(file);
+    read_outcome outcome = error ? read_outcome::failed : read_all(file.fd, text);
+    if (outcome == read_outcome::failed) {
+        if (!error) error = errno; // of the read that failed
+        // Beneath the first line, the path as the user gave it and why.
+        std::string first = formatted(_("Unable to read the profile %s\n"), name.c_str());
+        report(sink, "%s%s: %s\n", first.c_str(), name.c_str(), strerror(error));
+    }
     if (outcome == read_outcome::too_large) {
         /* TRANSLATORS: %s is the profile's name. */
         report(sink, _("The profile %s is larger than 1 MiB\n"), name.c_str());

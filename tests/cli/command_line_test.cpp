@@ -1046,9 +1046,14 @@ TEST_F(CommandLineTest, MalformedProfilesAreRefusedWithTheirLine) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(read_file(game), original);
     }
-    ProgramResult missing = Run({"--import", "nowhere"});
-    EXPECT_EQ(missing.stderr_text, "Unable to read the profile nowhere\n");
-    EXPECT_EQ(missing.status, 2);
+    // Beneath the first line, where and why: a missing profile told apart from a directory.
+    for (const auto &[path, reason] : std::vector<std::pair<std::string, std::string>>{
+             {"nowhere", "No such file or directory"}, {".", "Is a directory"}}) {
+        ProgramResult missing = Run({"--import", path});
+        EXPECT_EQ(missing.stderr_text,
+                  "Unable to read the profile " + path + "\n" + path + ": " + reason + "\n");
+        EXPECT_EQ(missing.status, 2);
+    }
 }
 
 TEST_F(CommandLineTest, ProfilesKeepEveryNameThatAHeaderCanHold) {
