@@ -27,7 +27,9 @@ static void start_up(game_setup &setup, std::optional<main_window> &shown, int *
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
     ShowStartupFailuresInDialog(setup.messages);
-    or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
+    settings_reading settings = LoadMainConfig(setup.settings, setup.places);
+    report_each(setup.messages, settings.warnings);
+    or_fatal(setup.messages, settings.error);
     shown.emplace(setup);
     InitGraphics(*shown, argc, argv);
     or_fatal(setup.messages, LoadConfig(setup));
