@@ -77,14 +77,12 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
     }
 }
 
-static or_failure<header_facts> read_header_facts(const game_setup &setup,
+static or_failure<header_facts> read_header_facts(const program_settings &settings,
+                                                  const game_text &text,
                                                   std::vector<file_fault> &faults) {
-    const char *name = setup.settings.config_file.c_str();
-    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
-    if (!fd) return unreadable(setup.places, name);
-    or_failure<game_text> text = read_game_text(fd.fd, name);
-    if (!text.ok()) return text.error();
-    FilePtr fp(fdopen(dup(text->fd()), "r"));
+    const char *name = settings.config_file.c_str();
+    if (lseek(text.fd(), 0, SEEK_SET) != 0) return failed(_("Unable to read from %s\n"), name);
+    FilePtr fp(fdopen(dup(text.fd()), "r"));
     if (!fp) return failed(_("Unable to read from %s\n"), name);
     header_facts facts;
     header_listener listener;
@@ -120,8 +118,10 @@ static const char *enclosure(xml_place place) {
 }
 
 // Reads the blocks, and reports what is wrong with them whatever group they belong to.
-static or_failure<std::vector<block_fact>>
-read_blocks(const game_setup &setup, const header_facts &facts, std::vector<file_fault> &faults) {
+static or_failure<std::vector<block_fact>> read_blocks(const program_settings &settings,
+                                                       const game_text &text,
+                                                       const header_facts &facts,
+                                                       std::vector<file_fault> &faults) {
     std::vector<block_fact> blocks;
     bool dashes_said = false;
     block_listener listener;
@@ -182,13 +182,8 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<file
     listener.unclosed = [&](long line) {
         faults.push_back({line, _("block not closed by #end before the end of the file")});
     };
-    std::string path = GameFilePath(setup);
-    unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
-    if (!text.ok()) return text.error();
-    if (!scan_blocks(text->fd(), listener))
-        return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
+    if (lseek(text.fd(), 0, SEEK_SET) != 0 || !scan_blocks(text.fd(), listener))
+        return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     return blocks;
 }
 
@@ -527,24 +522,25 @@ static std::optional<failure> check_picks(const program_settings &settings, cons
     return std::nullopt;
 }
 
-// Every fault of the file, in the order of the checks.
+// Every fault of the file, in the order of the checks, from one reading of it.
 static or_failure<std::vector<file_fault>> find_faults(const game_setup &setup) {
+    const program_settings &settings = setup.settings;
+    const char *name = settings.config_file.c_str();
+    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
+    if (!fd) return unreadable(setup.places, name);
+    or_failure<game_text> text = read_game_text(fd.fd, name);
+    if (!text.ok()) return text.error();
     std::vector<file_fault> faults;
-    or_failure<header_facts> facts = read_header_facts(setup, faults);
+    or_failure<header_facts> facts = read_header_facts(settings, *text, faults);
     if (!facts.ok()) return facts.error();
-    or_failure<std::vector<block_fact>> blocks = read_blocks(setup, *facts, faults);
+    or_failure<std::vector<block_fact>> blocks = read_blocks(settings, *text, *facts, faults);
     if (!blocks.ok()) return blocks.error();
     const block_index index = index_blocks(*blocks);
     for (const std::string &group : facts->groups)
         check_group(group, *facts, *blocks, index, faults);
     check_shared_choices(*facts, faults);
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
-    if (!text.ok()) return text.error();
-    if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
-    if (std::optional<failure> error =
-            check_picks(setup.settings, *text, *facts, *blocks, index, faults))
+    if (std::optional<failure> error = check_xml(settings, text->file, faults)) return *error;
+    if (std::optional<failure> error = check_picks(settings, *text, *facts, *blocks, index, faults))
         return *error;
     return faults;
 }
