@@ -8,7 +8,6 @@
 
 #include "command_line.h"
 #include "display_gtk.h"
-#include "header_reader.h"
 #include "live_blocks.h"
 #include "messages_gtk.h"
 #include "report.h"
@@ -32,8 +31,7 @@ static void start_up(game_setup &setup, std::optional<main_window> &shown, int *
     or_fatal(setup.messages, settings.error);
     shown.emplace(setup);
     InitGraphics(*shown, argc, argv);
-    or_fatal(setup.messages, LoadConfig(setup));
-    WarnAboutBrokenGroups(shown->messages, or_fatal(setup.messages, ReadCurrentChoices(setup)));
+    WarnAboutBrokenGroups(shown->messages, or_fatal(setup.messages, LoadConfigWithChoices(setup)));
     ShowMain(*shown);
 }
 

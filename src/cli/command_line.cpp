@@ -550,17 +550,19 @@ static int run_requests(game_setup &setup, const command_line &options) {
     settings_reading settings = LoadMainConfig(setup.settings, setup.places);
     report_each(setup.messages, settings.warnings);
     or_fatal(setup.messages, settings.error);
-    or_fatal(setup.messages, LoadConfig(setup));
+    // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
+    // the scan of the whole file for every group's current choice; the others have the
+    // header and the choices from one reading of the file.
+    if (std::all_of(requests.begin(), requests.end(), needs_no_settings))
+        or_fatal(setup.messages, LoadConfig(setup));
+    else
+        or_fatal(setup.messages, LoadConfigWithChoices(setup));
     std::string fault =
         options.backup_suffix ? backup_name_fault(setup, *options.backup_suffix) : "";
     if (!fault.empty()) {
         report_usage_fault(setup.messages, fault);
         return 2;
     }
-    // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
-    // this scan of the whole file.
-    if (!std::all_of(requests.begin(), requests.end(), needs_no_settings))
-        or_fatal(setup.messages, ReadCurrentChoices(setup));
     std::vector<wanted_pick> wanted;
     if (std::optional<int> status = wanted_picks(setup, requests, wanted)) return *status;
     int status = 0;
