@@ -117,7 +117,7 @@ static const char *enclosure(xml_place place) {
     return "";
 }
 
-// Reads the blocks, and reports what is wrong with them whatever group they belong to.
+// Reads the blocks, and notes what is wrong with them whatever group they belong to.
 static or_failure<std::vector<block_fact>> read_blocks(const program_settings &settings,
                                                        const game_text &text,
                                                        const header_facts &facts,
