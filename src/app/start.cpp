@@ -8,7 +8,6 @@
 
 #include "command_line.h"
 #include "display_gtk.h"
-#include "header_reader.h"
 #include "live_blocks.h"
 #include "messages_gtk.h"
 #include "report.h"
@@ -27,11 +26,12 @@ static void start_up(game_setup &setup, std::optional<main_window> &shown, int *
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
     ShowStartupFailuresInDialog(setup.messages);
-    or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
+    settings_reading settings = LoadMainConfig(setup.settings, setup.places);
+    report_each(setup.messages, settings.warnings);
+    or_fatal(setup.messages, settings.error);
     shown.emplace(setup);
     InitGraphics(*shown, argc, argv);
-    or_fatal(setup.messages, LoadConfig(setup));
-    WarnAboutBrokenGroups(shown->messages, or_fatal(setup.messages, ReadCurrentChoices(setup)));
+    WarnAboutBrokenGroups(shown->messages, or_fatal(setup.messages, LoadConfigWithChoices(setup)));
     ShowMain(*shown);
 }
 

@@ -46,6 +46,10 @@ void report(const message_sink &sink, const char *format, ...) {
     deliver(sink, text, false);
 }
 
+void report_each(const message_sink &sink, const std::vector<std::string> &messages) {
+    for (const std::string &text : messages) deliver(sink, text, false);
+}
+
 void report_fatal(const message_sink &sink, const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);

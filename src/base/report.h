@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "failure.h"
 
@@ -28,6 +29,9 @@ std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 
 // A message that the program goes on after.
 void report(const message_sink &sink, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// The messages that a layer below handed back, each as report() says one, in order.
+void report_each(const message_sink &sink, const std::vector<std::string> &messages);
 
 // A message after which the program cannot go on: the process ends with status 255.
 [[noreturn]] void report_fatal(const message_sink &sink, const char *format, ...)

@@ -477,6 +477,7 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
         or_fatal(setup.messages, PickChoices(setup, requests,
                                              {!plan.dry_run, plan.dry_run || plan.diff,
                                               plan.dry_run ? std::nullopt : plan.backup_suffix}));
+    report_each(setup.messages, outcome.said);
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
     bool backed_up = !outcome.backup.empty();
@@ -529,6 +530,16 @@ static std::string backup_name_fault(const game_setup &setup, const std::string 
     return "";
 }
 
+// Prints each fault of the game file for its author, one line each as "FILE:LINE: message"
+// on standard output; returns how many it printed.
+static size_t print_faults(game_setup &setup) {
+    std::vector<file_fault> faults = or_fatal(setup.messages, CheckGameFile(setup));
+    std::string path = GameFilePath(setup);
+    for (const file_fault &found : faults)
+        printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
+    return faults.size();
+}
+
 // Status 3 for a run that had nothing to change, when asked for it.
 static const int NOTHING_TO_CHANGE = 3;
 
@@ -536,25 +547,28 @@ static const int NOTHING_TO_CHANGE = 3;
 // carried out where the first of them stands, as one change.
 static int run_requests(game_setup &setup, const command_line &options) {
     const std::vector<request> &requests = options.requests;
-    or_fatal(setup.messages, LoadMainConfig(setup.settings, setup.places, setup.messages));
-    or_fatal(setup.messages, LoadConfig(setup));
+    settings_reading settings = LoadMainConfig(setup.settings, setup.places);
+    report_each(setup.messages, settings.warnings);
+    or_fatal(setup.messages, settings.error);
+    // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
+    // the scan of the whole file for every group's current choice; the others have the
+    // header and the choices from one reading of the file.
+    if (std::all_of(requests.begin(), requests.end(), needs_no_settings))
+        or_fatal(setup.messages, LoadConfig(setup));
+    else
+        or_fatal(setup.messages, LoadConfigWithChoices(setup));
     std::string fault =
         options.backup_suffix ? backup_name_fault(setup, *options.backup_suffix) : "";
     if (!fault.empty()) {
         report_usage_fault(setup.messages, fault);
         return 2;
     }
-    // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
-    // this scan of the whole file.
-    if (!std::all_of(requests.begin(), requests.end(), needs_no_settings))
-        or_fatal(setup.messages, ReadCurrentChoices(setup));
     std::vector<wanted_pick> wanted;
     if (std::optional<int> status = wanted_picks(setup, requests, wanted)) return *status;
     int status = 0;
     bool changed = false, change_made = false;
     for (const request &R : requests) {
-        if (R.kind == request_kind::check && or_fatal(setup.messages, CheckGameFile(setup)) > 0)
-            status = 1;
+        if (R.kind == request_kind::check && print_faults(setup) > 0) status = 1;
         if (R.kind == request_kind::list && options.json)
             print(groups_json(setup, labelled_path(setup)));
         else if (R.kind == request_kind::list)

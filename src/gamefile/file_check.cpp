@@ -25,11 +25,6 @@
 #include "switcher.h"
 #include "xml_judge.h"
 
-struct fault {
-    long line;
-    std::string message;
-};
-
 // What the header declares, with the lines that declare it.
 struct header_facts {
     std::vector<std::string> groups; // in order, each once
@@ -82,14 +77,12 @@ static void take_directive(header_facts &facts, long line, char *keyword, char *
     }
 }
 
-static or_failure<header_facts> read_header_facts(const game_setup &setup,
-                                                  std::vector<fault> &faults) {
-    const char *name = setup.settings.config_file.c_str();
-    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
-    if (!fd) return unreadable(setup.places, name);
-    or_failure<game_text> text = read_game_text(fd.fd, name);
-    if (!text.ok()) return text.error();
-    FilePtr fp(fdopen(dup(text->fd()), "r"));
+static or_failure<header_facts> read_header_facts(const program_settings &settings,
+                                                  const game_text &text,
+                                                  std::vector<file_fault> &faults) {
+    const char *name = settings.config_file.c_str();
+    if (lseek(text.fd(), 0, SEEK_SET) != 0) return failed(_("Unable to read from %s\n"), name);
+    FilePtr fp(fdopen(dup(text.fd()), "r"));
     if (!fp) return failed(_("Unable to read from %s\n"), name);
     header_facts facts;
     header_listener listener;
@@ -124,9 +117,11 @@ static const char *enclosure(xml_place place) {
     return "";
 }
 
-// Reads the blocks, and reports what is wrong with them whatever group they belong to.
-static or_failure<std::vector<block_fact>>
-read_blocks(const game_setup &setup, const header_facts &facts, std::vector<fault> &faults) {
+// Reads the blocks, and notes what is wrong with them whatever group they belong to.
+static or_failure<std::vector<block_fact>> read_blocks(const program_settings &settings,
+                                                       const game_text &text,
+                                                       const header_facts &facts,
+                                                       std::vector<file_fault> &faults) {
     std::vector<block_fact> blocks;
     bool dashes_said = false;
     block_listener listener;
@@ -187,13 +182,8 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
     listener.unclosed = [&](long line) {
         faults.push_back({line, _("block not closed by #end before the end of the file")});
     };
-    std::string path = GameFilePath(setup);
-    unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
-    if (!text.ok()) return text.error();
-    if (!scan_blocks(text->fd(), listener))
-        return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
+    if (lseek(text.fd(), 0, SEEK_SET) != 0 || !scan_blocks(text.fd(), listener))
+        return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     return blocks;
 }
 
@@ -219,7 +209,7 @@ static block_index index_blocks(const std::vector<block_fact> &blocks) {
 // line does not name, or blocks that disagree with the choice in force.
 static void check_live_choices(const std::string &group, const header_facts &facts,
                                const std::vector<block_fact> &blocks, const block_index &index,
-                               std::vector<fault> &faults) {
+                               std::vector<file_fault> &faults) {
     auto found = facts.choices.find(group);
     if (found == facts.choices.end()) return;
     const std::vector<std::string> &choices = found->second;
@@ -294,7 +284,7 @@ static void check_live_choices(const std::string &group, const header_facts &fac
 
 static void check_group(const std::string &group, const header_facts &facts,
                         const std::vector<block_fact> &blocks, const block_index &index,
-                        std::vector<fault> &faults) {
+                        std::vector<file_fault> &faults) {
     long line = facts.group_line.at(group);
     auto choices = facts.choices.find(group);
     if (choices == facts.choices.end())
@@ -313,7 +303,7 @@ static void check_group(const std::string &group, const header_facts &facts,
     check_live_choices(group, facts, blocks, index, faults);
 }
 
-static void check_shared_choices(const header_facts &facts, std::vector<fault> &faults) {
+static void check_shared_choices(const header_facts &facts, std::vector<file_fault> &faults) {
     for (const std::string &choice : facts.choice_order) {
         const auto &groups = facts.groups_of.at(choice);
         if (groups.size() < 2) continue;
@@ -331,7 +321,7 @@ static void check_shared_choices(const header_facts &facts, std::vector<fault> &
 
 // Where the game's parser stops reading the file, and why.
 static std::optional<failure> check_xml(const program_settings &settings, int fd,
-                                        std::vector<fault> &faults) {
+                                        std::vector<file_fault> &faults) {
     std::optional<xml_verdict> verdict = judge_file(fd);
     if (!verdict) return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     if (verdict->well_formed) return std::nullopt;
@@ -514,7 +504,8 @@ groups_no_pick_breaks(const program_settings &settings, const game_text &game,
 static std::optional<failure> check_picks(const program_settings &settings, const game_text &text,
                                           const header_facts &facts,
                                           const std::vector<block_fact> &blocks,
-                                          const block_index &index, std::vector<fault> &faults) {
+                                          const block_index &index,
+                                          std::vector<file_fault> &faults) {
     or_failure<std::unordered_set<std::string>> cleared =
         groups_no_pick_breaks(settings, text, facts, blocks, index);
     if (!cleared.ok()) return cleared.error();
@@ -531,36 +522,33 @@ static std::optional<failure> check_picks(const program_settings &settings, cons
     return std::nullopt;
 }
 
-// Every fault of the file, in the order of the checks.
-static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
-    std::vector<fault> faults;
-    or_failure<header_facts> facts = read_header_facts(setup, faults);
+// Every fault of the file, in the order of the checks, from one reading of it.
+static or_failure<std::vector<file_fault>> find_faults(const game_setup &setup) {
+    const program_settings &settings = setup.settings;
+    const char *name = settings.config_file.c_str();
+    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
+    if (!fd) return unreadable(setup.places, name);
+    or_failure<game_text> text = read_game_text(fd.fd, name);
+    if (!text.ok()) return text.error();
+    std::vector<file_fault> faults;
+    or_failure<header_facts> facts = read_header_facts(settings, *text, faults);
     if (!facts.ok()) return facts.error();
-    or_failure<std::vector<block_fact>> blocks = read_blocks(setup, *facts, faults);
+    or_failure<std::vector<block_fact>> blocks = read_blocks(settings, *text, *facts, faults);
     if (!blocks.ok()) return blocks.error();
     const block_index index = index_blocks(*blocks);
     for (const std::string &group : facts->groups)
         check_group(group, *facts, *blocks, index, faults);
     check_shared_choices(*facts, faults);
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
-    if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
-    if (!text.ok()) return text.error();
-    if (std::optional<failure> error = check_xml(setup.settings, fd.fd, faults)) return *error;
-    if (std::optional<failure> error =
-            check_picks(setup.settings, *text, *facts, *blocks, index, faults))
+    if (std::optional<failure> error = check_xml(settings, text->file, faults)) return *error;
+    if (std::optional<failure> error = check_picks(settings, *text, *facts, *blocks, index, faults))
         return *error;
     return faults;
 }
 
-or_failure<int> CheckGameFile(const game_setup &setup) {
-    or_failure<std::vector<fault>> found_faults = find_faults(setup);
-    if (!found_faults.ok()) return found_faults.error();
-    std::vector<fault> &faults = *found_faults;
-    std::stable_sort(faults.begin(), faults.end(),
-                     [](const fault &a, const fault &b) { return a.line < b.line; });
-    std::string path = GameFilePath(setup);
-    for (const fault &found : faults)
-        printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
-    return static_cast<int>(faults.size());
+or_failure<std::vector<file_fault>> CheckGameFile(const game_setup &setup) {
+    or_failure<std::vector<file_fault>> faults = find_faults(setup);
+    if (!faults.ok()) return faults;
+    std::stable_sort(faults->begin(), faults->end(),
+                     [](const file_fault &a, const file_fault &b) { return a.line < b.line; });
+    return faults;
 }

@@ -2,12 +2,20 @@
 #ifndef SETUP_FILE_CHECK_H
 #define SETUP_FILE_CHECK_H
 
+#include <string>
+#include <vector>
+
 #include "central.h"
 #include "failure.h"
 
-// Prints each fault of the game file for its author, one line each as "FILE:LINE: message",
-// in file order, on standard output; returns how many it printed. Writes nothing. Fails,
-// having printed nothing, when the file cannot be read.
-or_failure<int> CheckGameFile(const game_setup &setup);
+// One fault of the game file, for its author: the line to look at, and what is wrong there.
+struct file_fault {
+    long line;
+    std::string message;
+};
+
+// Every fault of the game file, in file order (the faults of one line in the order of the
+// checks). Writes nothing. Fails when the file cannot be read.
+or_failure<std::vector<file_fault>> CheckGameFile(const game_setup &setup);
 
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "central.h"
+#include "file_lookup.h"
 #include "file_reasons.h"
 #include "general.h"
 #include "header_reader.h"
@@ -252,6 +253,18 @@ or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
     if (!fd) return unreadable(setup.places, setup.settings.config_file.c_str());
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
+    return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
+}
+
+or_failure<std::vector<broken_group>> LoadConfigWithChoices(game_setup &setup) {
+    const char *name = setup.settings.config_file.c_str();
+    unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
+    if (!fd) return unreadable(setup.places, name);
+    or_failure<game_text> text = read_game_text(fd.fd, name);
+    if (!text.ok()) return text.error();
+    catalogue read;
+    if (!ReloadConfigFrom(read, text->fd())) return failed(_("Unable to read from %s\n"), name);
+    setup.choices = std::move(read);
     return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
 }
 

@@ -137,6 +137,11 @@ or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup);
 or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_settings &settings,
                                                              catalogue &cat, int fd);
 
+// Reads the header into a new catalogue, as LoadConfig does, and sets each group's current
+// choice, as ReadCurrentChoices does, from one opening and decoding of the game file.
+// Returns the groups in a broken state; fails as LoadConfig does.
+or_failure<std::vector<broken_group>> LoadConfigWithChoices(game_setup &setup);
+
 // What a broken group means for the game, and what mends it, as one message line.
 std::string BrokenGroupText(const broken_group &broken);
 

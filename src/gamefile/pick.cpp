@@ -4,6 +4,7 @@
 // run of picks, however many groups it switches, reads the file once and replaces it once.
 #include "pick.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -269,17 +270,14 @@ static old_judgement old_verdict(const program_settings &settings, int fd) {
     };
 }
 
-// The lines at which the passes of `group` got stuck for `reason`, each once, as a sentence
-// lists them.
-static std::vector<std::string> stuck_lines_of(const text_watch &last, const char *group,
-                                               stuck_reason reason) {
-    std::vector<std::string> lines;
-    for (const stuck_line &stuck : last.stuck) {
-        std::string number = std::to_string(stuck.line);
+// The lines at which the passes of `group` got stuck for `reason`, each once, in order.
+static std::vector<long> stuck_lines_of(const text_watch &last, const char *group,
+                                        stuck_reason reason) {
+    std::vector<long> lines;
+    for (const stuck_line &stuck : last.stuck)
         if (stuck.reason == reason && strcmp(stuck.group, group) == 0 &&
-            (lines.empty() || lines.back() != number))
-            lines.push_back(number);
-    }
+            (lines.empty() || lines.back() != stuck.line))
+            lines.push_back(stuck.line);
     return lines;
 }
 
@@ -289,77 +287,119 @@ static std::vector<std::string> numbers_of(const std::vector<long> &lines) {
     return numbers;
 }
 
-static void report_refusals(const message_sink &sink, const std::vector<group_pick> &picks,
-                            const text_watch &last) {
-    for (const group_pick &pick : picks) {
-        std::vector<std::string> set_lines =
-            stuck_lines_of(last, pick.group, stuck_reason::closer_in_name);
-        std::vector<std::string> stuck =
-            stuck_lines_of(last, pick.group, stuck_reason::text_beside_marker);
-        if (!set_lines.empty()) {
-            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
-               and %3$s a line of the game file; "#set" is a word of the game's file, not to
-               be translated. */
-            const char *format = _("Unable to switch %1$s to %2$s: the #set line on line %3$s "
-                                   "of the game file cannot name a choice that holds \"-->\", "
-                                   "which ends a comment. Rename the choice in the header, then "
-                                   "pick again.\n");
-            report(sink, format, pick.group, pick.choice, set_lines.front().c_str());
-        }
-        if (!stuck.empty()) {
-            const char *format =
-                /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
-                   and %3$s lists lines of the game file ("7 and 9"). */
-                ngettext("Unable to switch %1$s to %2$s: line %3$s of the game file holds text "
-                         "beside a marker, which the switch would move into or out of a "
-                         "comment. Put the text on a line of its own, then pick again.\n",
-                         "Unable to switch %1$s to %2$s: lines %3$s of the game file hold text "
-                         "beside a marker, which the switch would move into or out of a "
-                         "comment. Put the text on a line of its own, then pick again.\n",
-                         stuck.size());
-            report(sink, format, pick.group, pick.choice, listed(stuck).c_str());
-        } else if (!last.stuck.empty()) {
-            continue; // said for the groups whose passes got stuck
-        } else if (!last.others_changed.empty() && pick.needed) {
-            const char *format =
-                /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
-                   and %3$s lists lines of the game file ("7 and 9"); "#end" is a word of the
-                   game's file and "setup --check" a command, neither to be translated. */
-                ngettext("Unable to switch %1$s to %2$s: it would change what the game reads of "
-                         "the block that opens on line %3$s, which is no block of %1$s: the "
-                         "blocks run together (an #end line missing, or a block inside "
-                         "another). Run setup --check to find the fault.\n",
-                         "Unable to switch %1$s to %2$s: it would change what the game reads of "
-                         "the blocks that open on lines %3$s, which are no blocks of %1$s: the "
-                         "blocks run together (an #end line missing, or a block inside "
-                         "another). Run setup --check to find the fault.\n",
-                         last.others_changed.size());
-            report(sink, format, pick.group, pick.choice,
-                   listed(numbers_of(last.others_changed)).c_str());
-        } else if (last.broken && pick.needed) {
-            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
-               a line of the game file and %4$s the XML parser's own (English) words for what
-               would break there; "setup --check" is a command, not to be translated. */
-            const char *format = _("Unable to switch %1$s to %2$s: line %3$ld of the game file "
-                                   "would no longer be XML that the game can read (%4$s). Run "
-                                   "setup --check to find the fault.\n");
-            report(sink, format, pick.group, pick.choice, last.broken->line,
-                   last.broken->error.c_str());
-        } else if (!last.broken && last.others_changed.empty() && pick.after &&
-                   !consistent_with(*pick.after, std::string(pick.choice))) {
-            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
-               "setup --check" is a command, not to be translated. */
-            const char *format = _("Unable to switch %1$s to %2$s: the game file's blocks would "
-                                   "not leave it the one live choice of the group. Run setup "
-                                   "--check to find the fault.\n");
-            report(sink, format, pick.group, pick.choice);
-        }
+// What keeps a refused run from giving one group its choice.
+enum class refusal_kind {
+    closer_in_name,      // a set line cannot name a choice that holds "-->"
+    text_beside_marker,  // text beside a marker would move into or out of a comment
+    other_block_changed, // what the game reads of a block of no picked group would change
+    xml_broken,          // the new text would no longer be XML that the game reads
+    out_of_form,         // the group's blocks would not leave the choice its one live choice
+};
+
+struct refusal_reason {
+    refusal_kind kind;
+    std::vector<long> lines; // the lines at fault, in order; none for out_of_form
+};
+
+// Why the last try of a refused run refuses the pick of one group: none, one, or two (its
+// set line and text beside a marker both stuck), in the order they are said. The pick's
+// messages and --check's findings both come from here, so that they never disagree.
+static std::vector<refusal_reason> refusal_reasons(const group_pick &pick, const text_watch &last) {
+    std::vector<refusal_reason> reasons;
+    std::vector<long> set_lines = stuck_lines_of(last, pick.group, stuck_reason::closer_in_name);
+    std::vector<long> stuck = stuck_lines_of(last, pick.group, stuck_reason::text_beside_marker);
+    if (!set_lines.empty()) reasons.push_back({refusal_kind::closer_in_name, set_lines});
+    if (!stuck.empty()) {
+        reasons.push_back({refusal_kind::text_beside_marker, stuck});
+    } else if (!last.stuck.empty()) {
+        // said for the groups whose passes got stuck
+    } else if (!last.others_changed.empty() && pick.needed) {
+        reasons.push_back({refusal_kind::other_block_changed, last.others_changed});
+    } else if (last.broken && pick.needed) {
+        reasons.push_back({refusal_kind::xml_broken, {last.broken->line}});
+    } else if (!last.broken && last.others_changed.empty() && pick.after &&
+               !consistent_with(*pick.after, std::string(pick.choice))) {
+        reasons.push_back({refusal_kind::out_of_form, {}});
     }
+    return reasons;
+}
+
+// The message of a refused pick for its user, who is told what to mend.
+static std::string refusal_message(const group_pick &pick, const refusal_reason &reason,
+                                   const text_watch &last) {
+    const char *format = "";
+    switch (reason.kind) {
+    case refusal_kind::closer_in_name:
+        /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+           and %3$s a line of the game file; "#set" is a word of the game's file, not to
+           be translated. */
+        format = _("Unable to switch %1$s to %2$s: the #set line on line %3$s "
+                   "of the game file cannot name a choice that holds \"-->\", "
+                   "which ends a comment. Rename the choice in the header, then "
+                   "pick again.\n");
+        // Said of its first line alone, as the set lines are one fault.
+        return formatted(format, pick.group, pick.choice,
+                         std::to_string(reason.lines.front()).c_str());
+    case refusal_kind::text_beside_marker:
+        format =
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+               and %3$s lists lines of the game file ("7 and 9"). */
+            ngettext("Unable to switch %1$s to %2$s: line %3$s of the game file holds text "
+                     "beside a marker, which the switch would move into or out of a "
+                     "comment. Put the text on a line of its own, then pick again.\n",
+                     "Unable to switch %1$s to %2$s: lines %3$s of the game file hold text "
+                     "beside a marker, which the switch would move into or out of a "
+                     "comment. Put the text on a line of its own, then pick again.\n",
+                     reason.lines.size());
+        return formatted(format, pick.group, pick.choice, listed(numbers_of(reason.lines)).c_str());
+    case refusal_kind::other_block_changed:
+        format =
+            /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices
+               and %3$s lists lines of the game file ("7 and 9"); "#end" is a word of the
+               game's file and "setup --check" a command, neither to be translated. */
+            ngettext("Unable to switch %1$s to %2$s: it would change what the game reads of "
+                     "the block that opens on line %3$s, which is no block of %1$s: the "
+                     "blocks run together (an #end line missing, or a block inside "
+                     "another). Run setup --check to find the fault.\n",
+                     "Unable to switch %1$s to %2$s: it would change what the game reads of "
+                     "the blocks that open on lines %3$s, which are no blocks of %1$s: the "
+                     "blocks run together (an #end line missing, or a block inside "
+                     "another). Run setup --check to find the fault.\n",
+                     reason.lines.size());
+        return formatted(format, pick.group, pick.choice, listed(numbers_of(reason.lines)).c_str());
+    case refusal_kind::xml_broken:
+        /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices, %3$ld
+           a line of the game file and %4$s the XML parser's own (English) words for what
+           would break there; "setup --check" is a command, not to be translated. */
+        format = _("Unable to switch %1$s to %2$s: line %3$ld of the game file "
+                   "would no longer be XML that the game can read (%4$s). Run "
+                   "setup --check to find the fault.\n");
+        return formatted(format, pick.group, pick.choice, reason.lines.front(),
+                         last.broken->error.c_str());
+    case refusal_kind::out_of_form:
+        break;
+    }
+    /* TRANSLATORS: %1$s is a group of the game's settings, %2$s one of its choices;
+       "setup --check" is a command, not to be translated. */
+    format = _("Unable to switch %1$s to %2$s: the game file's blocks would "
+               "not leave it the one live choice of the group. Run setup "
+               "--check to find the fault.\n");
+    return formatted(format, pick.group, pick.choice);
+}
+
+// What a refused run says, group by group.
+static std::vector<std::string> refusal_messages(const std::vector<group_pick> &picks,
+                                                 const text_watch &last) {
+    std::vector<std::string> said;
+    for (const group_pick &pick : picks)
+        for (const refusal_reason &reason : refusal_reasons(pick, last))
+            said.push_back(refusal_message(pick, reason, last));
+    return said;
 }
 
 // A run's outcome, so far without the groups' settings afterwards.
 static picks_outcome outcome_from(pick_result result, const std::vector<group_pick> &picks) {
-    picks_outcome outcome{result, {}, {}, {}, {}, {}};
+    picks_outcome outcome{result, {}, {}, {}, {}, {}, {}};
     for (const group_pick &pick : picks) outcome.before.push_back(pick.current);
     return outcome;
 }
@@ -367,6 +407,13 @@ static picks_outcome outcome_from(pick_result result, const std::vector<group_pi
 static picks_outcome outcome_of(pick_result result, const std::vector<group_pick> &picks) {
     picks_outcome outcome = outcome_from(result, picks);
     for (const group_pick &pick : picks) outcome.settings.push_back(pick.current);
+    return outcome;
+}
+
+static picks_outcome outcome_saying(pick_result result, const std::vector<group_pick> &picks,
+                                    std::vector<std::string> said) {
+    picks_outcome outcome = outcome_of(result, picks);
+    outcome.said = std::move(said);
     return outcome;
 }
 
@@ -402,6 +449,14 @@ static or_failure<picks_outcome> written_outcome(const game_setup &setup,
     return switched(setup, picks);
 }
 
+// A failure that came after messages of the run's: they are said first, as one message.
+static failure said_before(const std::vector<std::string> &said, failure error) {
+    std::string text;
+    for (const std::string &message : said) text += message;
+    error.message = text + error.message;
+    return error;
+}
+
 // The change of an attempt in which some group needs its pick written; none when another
 // program changed the file meanwhile.
 static or_failure<std::optional<picks_outcome>>
@@ -421,9 +476,10 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
     bool backing_up = plan.write && plan.backup_suffix;
     if (backing_up && !prepare_backup(turn, source.fd.fd, *plan.backup_suffix, backup)) {
         /* TRANSLATORS: %s is the backup's name, the game file's name and a suffix. */
-        report(setup.messages, _("Unable to make the backup %s; the game file is left as it was\n"),
-               (setup.settings.config_file + *plan.backup_suffix).c_str());
-        return outcome_of(pick_result::write_failed, picks);
+        const char *format = _("Unable to make the backup %s; the game file is left as it was\n");
+        return outcome_saying(
+            pick_result::write_failed, picks,
+            {formatted(format, (setup.settings.config_file + *plan.backup_suffix).c_str())});
     }
     // A signal that asks to end waits until the backup has its name, once the file is
     // replaced.
@@ -432,37 +488,38 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
     std::string new_text;
     std::unique_ptr<text_watch> last;
     pass_chain last_chain;
+    std::vector<std::string> said;
     or_failure<rewrite_result> result =
         pick_tries(picks, others, old_verdict(setup.settings, source.fd.fd),
                    plan.keep_texts ? &new_text : nullptr, text_as_bytes, last, last_chain,
                    [&](pass_chain &chain, text_check &check) {
                        if (!plan.write) return preview(setup, turn, source, chain, check);
-                       return rewrite(setup, turn, source, chain, &check);
+                       return rewrite(setup, turn, source, chain, said, &check);
                    });
     if (!result.ok() || *result != rewrite_result::written) drop_backup(backup, turn);
     std::string backup_path;
     if (backing_up && result.ok() && *result == rewrite_result::written) {
         backup_path = put_backup_in_place(backup, turn);
         if (backup_path.empty())
-            report(setup.messages,
-                   /* TRANSLATORS: %s is the game file's name. */
-                   _("%s is changed, but its old text could not be kept as its backup\n"),
-                   setup.settings.config_file.c_str());
+            said.push_back(formatted(
+                /* TRANSLATORS: %s is the game file's name. */
+                _("%s is changed, but its old text could not be kept as its backup\n"),
+                setup.settings.config_file.c_str()));
     }
     if (!result.ok()) return result.error();
     switch (*result) {
     case rewrite_result::changed:
         return std::nullopt;
     case rewrite_result::write_failed:
-        return outcome_of(pick_result::write_failed, picks);
+        return outcome_saying(pick_result::write_failed, picks, std::move(said));
     case rewrite_result::refused:
-        report_refusals(setup.messages, picks, *last);
-        return outcome_of(pick_result::refused, picks);
+        return outcome_saying(pick_result::refused, picks, refusal_messages(picks, *last));
     case rewrite_result::written:
         break;
     }
     or_failure<picks_outcome> outcome = written_outcome(setup, picks, plan);
-    if (!outcome.ok()) return outcome.error();
+    if (!outcome.ok()) return said_before(said, outcome.error());
+    outcome->said = std::move(said);
     outcome->old_text = std::move(old_text);
     outcome->new_text = std::move(new_text);
     outcome->backup = std::move(backup_path);
@@ -532,8 +589,11 @@ static or_failure<picks_outcome> attempts(const game_setup &setup, std::vector<g
         if (!done.ok()) return done.error();
         if (*done) return std::move(**done);
         if (!another_attempt(attempt)) {
-            ReportKeptChanging(setup);
-            return kept_changing(setup, picks);
+            std::vector<std::string> said{KeptChangingText(setup)};
+            or_failure<picks_outcome> outcome = kept_changing(setup, picks);
+            if (!outcome.ok()) return said_before(said, outcome.error());
+            outcome->said = std::move(said);
+            return outcome;
         }
     }
 }
@@ -566,7 +626,8 @@ or_failure<pick_outcome> PickChoiceFrom(const game_setup &setup, const char *gro
     or_failure<picks_outcome> outcome =
         PickChoices(setup, {pick_request{group, choice, std::move(only_from)}});
     if (!outcome.ok()) return outcome.error();
-    return pick_outcome{outcome->result, outcome->settings[0], outcome->before[0]};
+    return pick_outcome{outcome->result, outcome->settings[0], outcome->before[0],
+                        std::move(outcome->said)};
 }
 
 or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group,
@@ -602,6 +663,54 @@ static or_failure<long> first_block_out_of_form(const program_settings &settings
     return found;
 }
 
+// Why a pick is refused, as --check tells the file's author: the line to look at.
+static or_failure<std::optional<pick_refusal>>
+check_refusal(const program_settings &settings, const group_pick &pick,
+              const refusal_reason &reason, const text_watch &last, pass_chain &last_chain,
+              const game_text &text) {
+    const char *choice = pick.choice, *group = pick.group;
+    switch (reason.kind) {
+    case refusal_kind::closer_in_name:
+        return pick_refusal{reason.lines.front(),
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group; "#set" is a
+                               word of the game's file, not to be translated. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: this #set line "
+                                        "cannot name a choice that holds \"-->\", which ends a "
+                                        "comment"),
+                                      choice, group)};
+    case refusal_kind::text_beside_marker:
+        return pick_refusal{reason.lines.front(),
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: text beside "
+                                        "this line's marker would move into or out of a "
+                                        "comment"),
+                                      choice, group)};
+    case refusal_kind::other_block_changed:
+        return pick_refusal{reason.lines.front(),
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: it would change "
+                                        "what the game reads of this block, which is no block "
+                                        "of the group"),
+                                      choice, group)};
+    case refusal_kind::xml_broken:
+        return pick_refusal{reason.lines.front(),
+                            /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the
+                               XML parser's own (English) words for what would break. */
+                            formatted(_("a pick of %1$s in group %2$s is refused: it would break "
+                                        "the game's XML here (%3$s)"),
+                                      choice, group, last.broken->error.c_str())};
+    case refusal_kind::out_of_form:
+        break;
+    }
+    or_failure<long> line = first_block_out_of_form(settings, pick, text, last_chain);
+    if (!line.ok()) return line.error();
+    return pick_refusal{*line,
+                        /* TRANSLATORS: %1$s is a choice, %2$s its group. */
+                        formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
+                                    "group would not take the form the pick gives it"),
+                                  choice, group)};
+}
+
 // A try of the pick on the game's text, with nothing written.
 static or_failure<rewrite_result> trial(const program_settings &settings, pass_chain &chain,
                                         const game_text &text, text_check &check) {
@@ -625,40 +734,12 @@ or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings
         [&](pass_chain &chain, text_check &check) { return trial(settings, chain, text, check); });
     if (!result.ok()) return result.error();
     if (*result != rewrite_result::refused) return std::nullopt;
-    if (!last->stuck.empty() && last->stuck.front().reason == stuck_reason::closer_in_name)
-        return pick_refusal{last->stuck.front().line,
-                            /* TRANSLATORS: %1$s is a choice, %2$s its group; "#set" is a
-                               word of the game's file, not to be translated. */
-                            formatted(_("a pick of %1$s in group %2$s is refused: this #set line "
-                                        "cannot name a choice that holds \"-->\", which ends a "
-                                        "comment"),
-                                      choice, group)};
-    if (!last->stuck.empty())
-        return pick_refusal{last->stuck.front().line,
-                            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
-                            formatted(_("a pick of %1$s in group %2$s is refused: text beside "
-                                        "this line's marker would move into or out of a "
-                                        "comment"),
-                                      choice, group)};
-    if (!last->others_changed.empty())
-        return pick_refusal{last->others_changed.front(),
-                            /* TRANSLATORS: %1$s is a choice, %2$s its group. */
-                            formatted(_("a pick of %1$s in group %2$s is refused: it would change "
-                                        "what the game reads of this block, which is no block "
-                                        "of the group"),
-                                      choice, group)};
-    if (last->broken)
-        return pick_refusal{last->broken->line,
-                            /* TRANSLATORS: %1$s is a choice, %2$s its group, and %3$s the
-                               XML parser's own (English) words for what would break. */
-                            formatted(_("a pick of %1$s in group %2$s is refused: it would break "
-                                        "the game's XML here (%3$s)"),
-                                      choice, group, last->broken->error.c_str())};
-    or_failure<long> line = first_block_out_of_form(settings, picks[0], text, last_chain);
-    if (!line.ok()) return line.error();
-    return pick_refusal{*line,
-                        /* TRANSLATORS: %1$s is a choice, %2$s its group. */
-                        formatted(_("a pick of %1$s in group %2$s is refused: this block of the "
-                                    "group would not take the form the pick gives it"),
-                                  choice, group)};
+    std::vector<refusal_reason> reasons = refusal_reasons(picks[0], *last);
+    if (reasons.empty()) return std::nullopt;
+    // The author is sent to the first line at fault.
+    auto earliest = std::min_element(
+        reasons.begin(), reasons.end(), [](const refusal_reason &a, const refusal_reason &b) {
+            return !a.lines.empty() && (b.lines.empty() || a.lines.front() < b.lines.front());
+        });
+    return check_refusal(settings, picks[0], *earliest, *last, last_chain, text);
 }

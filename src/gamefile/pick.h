@@ -14,10 +14,11 @@
 enum class pick_result {
     unchanged,     // the file named the choice already; nothing was written
     switched,      // the file holds the new choice
-    write_failed,  // the write-back failed and was reported; the file keeps its old text
-    kept_changing, // another program kept changing the file; it was said and left alone
+    write_failed,  // the write-back failed, as the outcome says; the file keeps its old text
+    kept_changing, // another program kept changing the file; the outcome says so, and it
+                   // was left alone
     refused,       // the new text would not leave the choice the group's one live choice;
-                   // reported, and the file keeps its old text
+                   // the outcome says why, and the file keeps its old text
     moved_on,      // a group's current choice was no longer the one that the pick was to
                    // start from; nothing was written, nor said
 };
@@ -28,6 +29,9 @@ struct pick_outcome {
     std::optional<std::string> setting;
     // The group's current choice as the pick found it, before it wrote; none without one.
     std::optional<std::string> before = std::nullopt;
+    // What the pick has to tell its user, in order, each as standard error shows it: why
+    // it was refused, why the file could not be written, that the file kept changing.
+    std::vector<std::string> said = {};
 };
 
 // The pick that the window and the command line make: the group's current choice, as the
@@ -91,8 +95,11 @@ struct picks_outcome {
     std::string old_text;
     std::string new_text;
     // The backup's absolute path, when the run changed the file and made one; when the
-    // copy could not be named after the change, empty, and the failure was reported.
+    // copy could not be named after the change, empty, and `said` tells it.
     std::string backup = {};
+    // What the run has to tell its user, as for one pick. A failure after such messages
+    // holds them in front of its own.
+    std::vector<std::string> said = {};
 };
 
 // Every pick of a run as one change: the file is read once, under one turn, and replaced

@@ -38,43 +38,43 @@ static const string_key STRING_KEYS[] = {
      N_("Missing parameter for temp_file in config file\n")},
 };
 
-static void store_string(const message_sink &sink, program_settings &settings,
+static void store_string(std::vector<std::string> &warnings, program_settings &settings,
                          const string_key &key, const char *parm, found_flags &found) {
     std::string &field = settings.*key.field;
     if (!field.empty()) {
-        report(sink, "%s", _(key.duplicate));
+        warnings.push_back(_(key.duplicate));
     } else if (*parm == '\0') {
-        report(sink, "%s", _(key.missing));
+        warnings.push_back(_(key.missing));
     } else {
         field = parm;
         found.*key.found = true;
     }
 }
 
-static void store_columns(const message_sink &sink, program_settings &settings, const char *parm,
-                          found_flags &found) {
+static void store_columns(std::vector<std::string> &warnings, program_settings &settings,
+                          const char *parm, found_flags &found) {
     if (settings.columns > 0) {
-        report(sink, _("Duplicate columns in config file\n"));
+        warnings.push_back(_("Duplicate columns in config file\n"));
     } else if (*parm == '\0') {
-        report(sink, _("Missing parameter for columns in config file\n"));
+        warnings.push_back(_("Missing parameter for columns in config file\n"));
     } else {
         settings.columns = atoi(parm);
         if (settings.columns != 0)
             found.got_column = true;
         else
-            report(sink, _("Invalid parameter for column in config file\n"));
+            warnings.push_back(_("Invalid parameter for column in config file\n"));
     }
 }
 
-static void handle_setting(const message_sink &sink, program_settings &settings, const char *key,
-                           const char *parm, found_flags &found) {
+static void handle_setting(std::vector<std::string> &warnings, program_settings &settings,
+                           const char *key, const char *parm, found_flags &found) {
     for (const string_key &candidate : STRING_KEYS) {
         if (strcmp(key, candidate.key) == 0)
-            return store_string(sink, settings, candidate, parm, found);
+            return store_string(warnings, settings, candidate, parm, found);
     }
-    if (strcmp(key, "columns") == 0) return store_columns(sink, settings, parm, found);
+    if (strcmp(key, "columns") == 0) return store_columns(warnings, settings, parm, found);
     /* TRANSLATORS: %1$s is the first word of a line of setup.config, %2$s the rest. */
-    report(sink, _("Unknown line in config file: %1$s %2$s\n"), key, parm);
+    warnings.push_back(formatted(_("Unknown line in config file: %1$s %2$s\n"), key, parm));
 }
 
 // The directory the readers look in first, where the per-user directory is.
@@ -105,10 +105,11 @@ static std::string settings_path(const directories &places, bool fell_back) {
 }
 
 // Settings without a line of their own have a default; the game file has none.
-static std::optional<failure> apply_defaults(const message_sink &sink, program_settings &settings,
-                                             const found_flags &found, const std::string &path) {
+static std::optional<failure> apply_defaults(std::vector<std::string> &warnings,
+                                             program_settings &settings, const found_flags &found,
+                                             const std::string &path) {
     if (!found.got_name) {
-        report(sink, _("Unable to find name of program. Using default (Application)\n"));
+        warnings.push_back(_("Unable to find name of program. Using default (Application)\n"));
         settings.program_name = "Application";
     }
     if (!found.got_config) {
@@ -127,24 +128,26 @@ static std::optional<failure> apply_defaults(const message_sink &sink, program_s
         return error;
     }
     if (!found.got_temp) {
-        report(sink, _("Unable to find name of temporary file. Using default (config.temp)\n"));
+        warnings.push_back(
+            _("Unable to find name of temporary file. Using default (config.temp)\n"));
         settings.temp_file = "config.temp";
     }
     if (!found.got_column) {
-        report(sink, _("Unable to find number of columns. Using default (3)\n"));
+        warnings.push_back(_("Unable to find number of columns. Using default (3)\n"));
         settings.columns = 3;
     }
     return std::nullopt;
 }
 
-std::optional<failure> LoadMainConfig(program_settings &settings, const directories &places,
-                                      const message_sink &sink) {
+settings_reading LoadMainConfig(program_settings &settings, const directories &places) {
+    settings_reading read;
     bool fell_back = false;
     FilePtr fp(open_here_or_installed(places, "setup.config", &fell_back));
     if (!fp) {
         failure error = failed(_("Unable to read from %s\n"), "setup.config");
         error.advice = where_to_put_settings(places);
-        return error;
+        read.error = std::move(error);
+        return read;
     }
 
     found_flags found;
@@ -156,8 +159,9 @@ std::optional<failure> LoadMainConfig(program_settings &settings, const director
         chomp(line);
         if (line[0] == '\0') continue;
         char *parm = next_parm(line);
-        handle_setting(sink, settings, line, parm, found);
+        handle_setting(read.warnings, settings, line, parm, found);
     }
     fp.reset();
-    return apply_defaults(sink, settings, found, settings_path(places, fell_back));
+    read.error = apply_defaults(read.warnings, settings, found, settings_path(places, fell_back));
+    return read;
 }

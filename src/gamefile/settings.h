@@ -3,14 +3,23 @@
 #define SETUP_SETTINGS_H
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "central.h"
 #include "failure.h"
 
+// What a reading of "setup.config" has to say: its warnings about the file's lines and
+// the defaults it used, each as standard error shows it, in the order met; and the
+// failure, when it could not give the settings. The warnings come before the failure.
+struct settings_reading {
+    std::vector<std::string> warnings;
+    std::optional<failure> error;
+};
+
 // Fills `settings` from "setup.config", looked for in the working directory and then in
 // the installation directory; fails when there is none or when it names no game file.
-// What it says of the file's lines goes to `sink`.
-[[nodiscard]] std::optional<failure>
-LoadMainConfig(program_settings &settings, const directories &places, const message_sink &sink);
+[[nodiscard]] settings_reading LoadMainConfig(program_settings &settings,
+                                              const directories &places);
 
 #endif

@@ -630,15 +630,16 @@ static or_failure<bool> accepted_by(text_check *check) {
 
 // The game file keeps its old text; beneath the message, where it is and why, where the
 // system said.
-static void report_unwritable(const game_setup &setup, int error) {
+static std::string unwritable_text(const game_setup &setup, int error) {
     std::string text = formatted(_("Unable to write  to %s\n"), setup.settings.config_file.c_str());
     if (error) text += file_reason(GameFilePath(setup), system_reason(error));
-    report(setup.messages, "%s", text.c_str());
+    return text;
 }
 
 // The rewrite from the moment its replacement is prepared.
 static or_failure<rewrite_result> write_and_replace(const game_setup &setup, const file_turn &turn,
                                                     game_source &source, pass_chain &chain,
+                                                    std::vector<std::string> &said,
                                                     text_check *check, unique_fd &wp,
                                                     replacement &next) {
     const program_settings &settings = setup.settings;
@@ -663,7 +664,7 @@ static or_failure<rewrite_result> write_and_replace(const game_setup &setup, con
     case replace_result::changed:
         return rewrite_result::changed;
     case replace_result::cannot_write:
-        report_unwritable(setup, next.error);
+        said.push_back(unwritable_text(setup, next.error));
         return rewrite_result::write_failed;
     case replace_result::cannot_read:
         return failed(_("Unable to read from %s\n"), settings.temp_file.c_str());
@@ -672,7 +673,8 @@ static or_failure<rewrite_result> write_and_replace(const game_setup &setup, con
 }
 
 or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &turn,
-                                   game_source &source, pass_chain &chain, text_check *check) {
+                                   game_source &source, pass_chain &chain,
+                                   std::vector<std::string> &said, text_check *check) {
     if (lseek(source.text.fd(), 0, SEEK_SET) != 0)
         return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     or_failure<unique_fd> wp = open_temp_for_writing(setup, source.fd.fd);
@@ -685,7 +687,7 @@ or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &tur
     next.expected = source.is_target ? source.stamp : source.target;
     next.leased = source.leased ? source.fd.fd : -1;
     or_failure<rewrite_result> result =
-        write_and_replace(setup, turn, source, chain, check, *wp, next);
+        write_and_replace(setup, turn, source, chain, said, check, *wp, next);
     // Whoever reports the failure may end the process: no new file is left beside the
     // target for the next pick to find.
     if (!result.ok()) abandon_replacement(next, turn);
@@ -700,7 +702,7 @@ or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &tur
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
-void ReportKeptChanging(const game_setup &setup) {
-    report(setup.messages, _("The file %s keeps changing; it was left as it is\n"),
-           setup.settings.config_file.c_str());
+std::string KeptChangingText(const game_setup &setup) {
+    return formatted(_("The file %s keeps changing; it was left as it is\n"),
+                     setup.settings.config_file.c_str());
 }

@@ -60,8 +60,8 @@ struct stuck_line {
     stuck_reason reason;
 };
 
-// Says that another program kept changing the game file until the attempts ran out.
-void ReportKeptChanging(const game_setup &setup);
+// The message that another program kept changing the game file until the attempts ran out.
+std::string KeptChangingText(const game_setup &setup);
 
 // The passes that one rewrite of the file makes: one, a pick's two, or those of every
 // group that a run of picks switches. Each pass turns a line into exactly one line, so a
@@ -111,7 +111,7 @@ bool source_unchanged(const game_source &source, const file_turn &turn);
 
 enum class rewrite_result {
     written,      // the game's file holds the new text
-    write_failed, // the write-back failed and was reported; the file keeps its old text
+    write_failed, // the write-back failed, as said; the file keeps its old text
     changed,      // another program changed the file meanwhile; nothing was written
     refused,      // the check refused the new text; nothing was written
 };
@@ -129,9 +129,10 @@ struct text_check {
 // the source is read from its start, its new text goes to the temporary file and takes
 // the game's file's place in one step, unless the file changed since the attempt began
 // or `check` refuses the new text. A failure leaves no new file beside the game's file.
+// What the user is to be told (why the file could not be written) goes to `said`.
 or_failure<rewrite_result> rewrite(const game_setup &setup, const file_turn &turn,
                                    game_source &source, pass_chain &chain,
-                                   text_check *check = nullptr);
+                                   std::vector<std::string> &said, text_check *check = nullptr);
 
 // The same rewrite with its new text handed to `check` alone: nothing is written, not even
 // the temporary file. `written` then says that the text would take the game file's place.

@@ -512,6 +512,7 @@ void ClickButton(main_window &shown, const choice_record *picked) {
     or_failure<pick_outcome> made = PickChoice(setup, picked->group.c_str(), picked->name.c_str());
     if (!made.ok()) return show_failed_pick(shown, made.error());
     const pick_outcome &outcome = *made;
+    report_each(setup.messages, outcome.said);
     show_pick_outcome(shown, record, outcome);
     if (outcome.result != pick_result::switched) return;
     // A group that had no choice before cannot be given none again.
@@ -556,6 +557,7 @@ void TakeBackPick(main_window &shown) {
         return show_failed_pick(shown, made.error());
     }
     const pick_outcome &outcome = *made;
+    report_each(setup.messages, outcome.said);
     // The group may have gone from the header since; the file has the last word.
     show_pick_outcome(shown, setup.choices.find_group(name), outcome);
     if (outcome.result == pick_result::moved_on)

@@ -130,13 +130,53 @@ TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
         setup.settings = program_settings();
         unlink("setup.config");
         if (c.settings) write_file(work / "setup.config", *c.settings);
-        testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        settings_reading read = LoadMainConfig(setup.settings, setup.places);
+        EXPECT_EQ(joined(read.warnings), c.said);
+        const std::optional<failure> &error = read.error;
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message, c.message);
         EXPECT_EQ(error->advice, c.advice);
     }
+}
+
+// What the game file's code has to say comes back in its values, and nothing is printed
+// on the way: the command line and the window say it, where and when they decide.
+TEST(SaidByCallers, SettingsPickAndCheckPrintNothingAndHandTheirTextsBack) {
+    TempDir work;
+    ScopedChdir here(work.path());
+    write_file(work / "setup.config", "columns 2\nbogus words\nconfig_file game.conf\n");
+    // Text beside a marker on line 7, which a pick of "high" would move into a comment.
+    write_file(work / "game.conf", "<!--\n#groups Detail\n#cat Detail low high\n#set Detail low\n"
+                                   "#endheader -->\n<config>\n<!-- #low --><s>a</s>\n<s>low</s>\n"
+                                   "<!-- #end -->\n<!-- #high\n<s>high</s>\n#end -->\n</config>\n");
+    const std::string before = read_file(work / "game.conf");
+    game_setup setup;
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    settings_reading read = LoadMainConfig(setup.settings, setup.places);
+    or_failure<pick_outcome> picked = PickChoice(setup, "Detail", "high");
+    or_failure<std::vector<file_fault>> faults = CheckGameFile(setup);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    Unfailed(read.error);
+    EXPECT_EQ(joined(read.warnings),
+              "Unknown line in config file: bogus words\n"
+              "Unable to find name of program. Using default (Application)\n"
+              "Unable to find name of temporary file. Using default (config.temp)\n");
+    pick_outcome outcome = Unfailed(std::move(picked));
+    EXPECT_EQ(outcome.result, pick_result::refused);
+    EXPECT_EQ(joined(outcome.said),
+              "Unable to switch Detail to high: line 7 of the game file holds text beside a "
+              "marker, which the switch would move into or out of a comment. Put the text on a "
+              "line of its own, then pick again.\n");
+    EXPECT_EQ(read_file(work / "game.conf"), before);
+    std::vector<file_fault> found = Unfailed(std::move(faults));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].line, 7);
+    EXPECT_EQ(found[0].message, "a pick of high in group Detail is refused: text beside this "
+                                "line's marker would move into or out of a comment");
 }
 
 } // namespace

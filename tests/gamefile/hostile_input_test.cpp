@@ -84,10 +84,9 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
                                      "temp_file t\x01\x7f\n"
                                      "columns 4\0 0\n"s);
     ScopedChdir here(dir.path());
-    testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    Unfailed(error);
+    settings_reading read = LoadMainConfig(setup.settings, setup.places);
+    EXPECT_EQ(joined(read.warnings), "");
+    Unfailed(read.error);
     EXPECT_EQ(setup.settings.program_name, "Ga");
     EXPECT_EQ(setup.settings.config_file, "g\xff\xfe.conf");
     EXPECT_EQ(setup.settings.temp_file, "t\x01\x7f");

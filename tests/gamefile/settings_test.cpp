@@ -11,15 +11,13 @@ namespace {
 class SettingsTest : public ::testing::Test {
   protected:
     game_setup setup;
-    // Loads `content` as the working directory's "setup.config"; returns standard error.
+    // Loads `content` as the working directory's "setup.config"; returns its warnings.
     std::string Load(const std::string &content) {
         write_file(work / "setup.config", content);
         ScopedChdir here(work.path());
-        testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
-        std::string messages = testing::internal::GetCapturedStderr();
-        Unfailed(error);
-        return messages;
+        settings_reading read = LoadMainConfig(setup.settings, setup.places);
+        Unfailed(read.error);
+        return joined(read.warnings);
     }
     TempDir work;
 };
@@ -128,10 +126,7 @@ TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     setup.places.installation = installed.path().c_str();
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     ScopedChdir here(work.path());
-    testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
-    testing::internal::GetCapturedStderr();
-    Unfailed(error);
+    Unfailed(LoadMainConfig(setup.settings, setup.places).error);
     EXPECT_EQ(setup.settings.config_file, "installed");
     EXPECT_EQ(setup.settings.columns, 1);
 }

@@ -60,13 +60,17 @@ int main(int argc, char **argv) {
         or_fatal(setup.messages, EnableSetting(setup, name, group));
     }
     if (action == "pick" || action == "picks") or_fatal(setup.messages, LoadConfig(setup));
-    if (action == "pick" && !wrote(or_fatal(setup.messages, PickChoice(setup, group, name)).result))
-        status = 1;
+    if (action == "pick") {
+        pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, group, name));
+        report_each(setup.messages, outcome.said);
+        if (!wrote(outcome.result)) status = 1;
+    }
     // The window's process has threads of the toolkit's beside the one that picks: a
     // signal may be handed to any of them.
     if (action == "picks") std::thread([] { pause(); }).detach();
     for (std::vector<std::string> names = split_at_commas(name); action == "picks";)
         for (const std::string &choice : names)
-            or_fatal(setup.messages, PickChoice(setup, group, choice.c_str()));
+            report_each(setup.messages,
+                        or_fatal(setup.messages, PickChoice(setup, group, choice.c_str())).said);
     return status;
 }

@@ -3,6 +3,7 @@
 #include "header_reader.h"
 #include "outside_changes.h"
 #include "replace.h"
+#include "report.h"
 #include "switcher.h"
 
 // One attempt at a pass; false when another program changed the file meanwhile.
@@ -13,7 +14,9 @@ static or_failure<bool> modify_once(const game_setup &setup, int setting, char *
     if (!source->settled) return false;
     pass_chain chain;
     chain.passes.push_back({setting, name, group, 0});
-    or_failure<rewrite_result> result = rewrite(setup, turn, *source, chain);
+    std::vector<std::string> said;
+    or_failure<rewrite_result> result = rewrite(setup, turn, *source, chain, said);
+    report_each(setup.messages, said);
     if (!result.ok()) return result.error();
     return *result != rewrite_result::changed;
 }
@@ -24,7 +27,7 @@ std::optional<failure> Modconfig(const game_setup &setup, int setting, char *nam
         if (!done.ok()) return done.error();
         if (*done) return std::nullopt;
         if (!another_attempt(attempt)) {
-            ReportKeptChanging(setup);
+            report(setup.messages, "%s", KeptChangingText(setup).c_str());
             return std::nullopt;
         }
     }

@@ -57,3 +57,9 @@ std::vector<std::string> DirectoryEntries(const std::string &path) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string joined(const std::vector<std::string> &messages) {
+    std::string text;
+    for (const std::string &message : messages) text += message;
+    return text;
+}

@@ -39,6 +39,10 @@ class ScopedChdir {
 
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
+
+// The messages that a call handed back, one after the other, as standard error would show
+// them once said.
+std::string joined(const std::vector<std::string> &messages);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> DirectoryEntries(const std::string &path);
 
