@@ -14,15 +14,16 @@
 #include <unordered_set>
 #include <utility>
 
-#include "central.h"
+#include "descriptors.h"
 #include "file_lookup.h"
 #include "file_reasons.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_lines.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
 #include "switcher.h"
+#include "text_helpers.h"
 #include "xml_judge.h"
 
 struct fault {
@@ -187,7 +188,7 @@ read_blocks(const game_setup &setup, const header_facts &facts, std::vector<faul
     listener.unclosed = [&](long line) {
         faults.push_back({line, _("block not closed by #end before the end of the file")});
     };
-    std::string path = GameFilePath(setup);
+    std::string path = game_file_path(setup);
     unique_fd fd(open_regular_file(AT_FDCWD, path.c_str()));
     if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
@@ -435,7 +436,7 @@ read_all_live(const program_settings &settings, const game_text &game,
     // and set lines that stay as they are.
     names.insert(" ");
     pass_chain chain;
-    for (const std::string &name : names) chain.passes.push_back(TurnOn(name.c_str(), " "));
+    for (const std::string &name : names) chain.passes.push_back(enabling_pass(name.c_str(), " "));
     std::vector<comment_depth> comments;
     xml_judge_ptr judge = start_judge();
     watch_comments(*judge, comments);
@@ -523,7 +524,7 @@ static std::optional<failure> check_picks(const program_settings &settings, cons
         if (choices == facts.choices.end() || cleared->count(group)) continue;
         for (const std::string &choice : choices->second) {
             or_failure<std::optional<pick_refusal>> refused =
-                TryPick(settings, group.c_str(), choice.c_str(), text);
+                try_pick(settings, group.c_str(), choice.c_str(), text);
             if (!refused.ok()) return refused.error();
             if (*refused) faults.push_back({(*refused)->line, (*refused)->message});
         }
@@ -542,7 +543,7 @@ static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
     for (const std::string &group : facts->groups)
         check_group(group, *facts, *blocks, index, faults);
     check_shared_choices(*facts, faults);
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    unique_fd fd(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
     if (!fd) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
@@ -553,13 +554,13 @@ static or_failure<std::vector<fault>> find_faults(const game_setup &setup) {
     return faults;
 }
 
-or_failure<int> CheckGameFile(const game_setup &setup) {
+or_failure<int> check_game_file(const game_setup &setup) {
     or_failure<std::vector<fault>> found_faults = find_faults(setup);
     if (!found_faults.ok()) return found_faults.error();
     std::vector<fault> &faults = *found_faults;
     std::stable_sort(faults.begin(), faults.end(),
                      [](const fault &a, const fault &b) { return a.line < b.line; });
-    std::string path = GameFilePath(setup);
+    std::string path = game_file_path(setup);
     for (const fault &found : faults)
         printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
     return static_cast<int>(faults.size());

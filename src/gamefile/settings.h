@@ -4,13 +4,14 @@
 
 #include <optional>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 
 // Fills `settings` from "setup.config", looked for in the working directory and then in
 // the installation directory; fails when there is none or when it names no game file.
 // What it says of the file's lines goes to `sink`.
-[[nodiscard]] std::optional<failure>
-LoadMainConfig(program_settings &settings, const directories &places, const message_sink &sink);
+[[nodiscard]] std::optional<failure> read_program_settings(program_settings &settings,
+                                                           const directories &places,
+                                                           const message_sink &sink);
 
 #endif

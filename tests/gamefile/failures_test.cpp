@@ -9,9 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
 #include "file_check.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "pick.h"
@@ -63,16 +62,17 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
         std::string message;
     };
     const std::vector<FailureCase> cases = {
-        {"the header of a missing game file", false, [&] { return LoadConfig(setup); }, unreadable},
+        {"the header of a missing game file", false, [&] { return read_game_header(setup); },
+         unreadable},
         {"the current choices of a missing game file", false,
-         [&] { return failure_of(ReadCurrentChoices(setup)); }, unreadable},
+         [&] { return failure_of(read_current_choices(setup)); }, unreadable},
         {"the check of a missing game file", false,
-         [&] { return failure_of(CheckGameFile(setup)); }, unreadable},
+         [&] { return failure_of(check_game_file(setup)); }, unreadable},
         {"a pick in a missing game file", false,
-         [&] { return failure_of(PickChoice(setup, "G", "B")); }, unreadable},
+         [&] { return failure_of(pick_choice(setup, "G", "B")); }, unreadable},
         {"a pick without a temporary file", true,
-         [&] { return failure_of(PickChoice(setup, "G", "B")); }, unwritable},
-        {"a pass without a temporary file", true, [&] { return EnableSetting(setup, name, group); },
+         [&] { return failure_of(pick_choice(setup, "G", "B")); }, unwritable},
+        {"a pass without a temporary file", true, [&] { return enable_choice(setup, name, group); },
          unwritable},
     };
     for (const FailureCase &c : cases) {
@@ -131,7 +131,8 @@ TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
         unlink("setup.config");
         if (c.settings) write_file(work / "setup.config", *c.settings);
         testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
+        std::optional<failure> error =
+            read_program_settings(setup.settings, setup.places, setup.messages);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message, c.message);

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "catalogue_fixture.h"
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "settings.h"
 #include "switch_passes.h"
 #include "switcher.h"
@@ -25,7 +24,7 @@ class SwitchFileTest : public ::testing::Test {
         setup.settings.config_file = dir / "game.conf";
         setup.settings.temp_file = dir / "game.temp";
         char name[] = "A", group[] = "G";
-        Unfailed(Modconfig(setup, setting, name, group));
+        Unfailed(switch_choice_blocks(setup, setting, name, group));
         return read_file(dir / "game.conf");
     }
     TempDir dir;
@@ -85,7 +84,8 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
                                      "columns 4\0 0\n"s);
     ScopedChdir here(dir.path());
     testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
+    std::optional<failure> error =
+        read_program_settings(setup.settings, setup.places, setup.messages);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Unfailed(error);
     EXPECT_EQ(setup.settings.program_name, "Ga");

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "central.h"
+#include "game_setup.h"
 #include "settings.h"
 #include "test_support.h"
 
@@ -16,7 +16,8 @@ class SettingsTest : public ::testing::Test {
         write_file(work / "setup.config", content);
         ScopedChdir here(work.path());
         testing::internal::CaptureStderr();
-        std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
+        std::optional<failure> error =
+            read_program_settings(setup.settings, setup.places, setup.messages);
         std::string messages = testing::internal::GetCapturedStderr();
         Unfailed(error);
         return messages;
@@ -129,7 +130,8 @@ TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     ScopedChdir here(work.path());
     testing::internal::CaptureStderr();
-    std::optional<failure> error = LoadMainConfig(setup.settings, setup.places, setup.messages);
+    std::optional<failure> error =
+        read_program_settings(setup.settings, setup.places, setup.messages);
     testing::internal::GetCapturedStderr();
     Unfailed(error);
     EXPECT_EQ(setup.settings.config_file, "installed");

@@ -1,8 +1,8 @@
 // The values that the whole program works from: its settings, its directories and the
 // catalogue of groups and choices read from the game's configuration header. The start
 // makes them once and hands them to whoever needs them.
-#ifndef SETUP_CENTRAL_H
-#define SETUP_CENTRAL_H
+#ifndef SETUP_GAME_SETUP_H
+#define SETUP_GAME_SETUP_H
 
 #include <fcntl.h>
 #include <optional>
@@ -105,6 +105,6 @@ struct game_setup {
 };
 
 // The fallback path of `name`: the installation directory, "/", name, joined as they stand.
-std::string InInstallation(const directories &places, std::string name);
+std::string in_installation(const directories &places, std::string name);
 
 #endif
