@@ -54,7 +54,7 @@ struct group {
 // The groups and choices of a header, in header order, with their lookups by name: the
 // first record of a name is the one found, whatever its group. The records are added
 // through add_group and add_choice, which keep the index of first records as they go, so
-// that a lookup does not walk the lists (building the panel looks up every choice, which a
+// that a lookup does not walk the records (building the panel looks up every choice, which a
 // walk makes quadratic). A header read anew makes a new catalogue: one is never added to
 // once it is read, so that the window may point at its records.
 struct catalogue {

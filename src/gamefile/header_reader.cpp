@@ -124,7 +124,6 @@ static catalogue read_header(FILE *fp) {
     return cat;
 }
 
-// A stream of its own over the open file `fd`, from its start; null when it cannot be had.
 // Where a stream over a descriptor of the caller's has got to.
 struct read_position {
     int fd;
@@ -145,6 +144,7 @@ static int forget_position(void *position) {
     return 0;
 }
 
+// A stream of its own over the open file `fd`, from its start; null when it cannot be had.
 // The stream reads at offsets of its own and leaves the descriptor open: a second
 // descriptor of the file, closed afterwards, would spoil what the first one reads on FAT
 // through FUSE.
