@@ -11,9 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "central.h"
 #include "fuzz_support.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "pick.h"
 #include "text_encodings.h"
@@ -73,10 +72,10 @@ static reading read_and_pick(const std::string &file, const std::string &group,
     setup.settings.config_file = "game.conf";
     setup.settings.temp_file = "game.temp";
     reading read;
-    read.loaded = !LoadConfig(setup);
+    read.loaded = !read_game_header(setup);
     if (!read.loaded) return read;
     read.catalogue = catalogue_text(setup.choices);
-    or_failure<pick_outcome> picked = PickChoice(setup, group.c_str(), choice.c_str());
+    or_failure<pick_outcome> picked = pick_choice(setup, group.c_str(), choice.c_str());
     if (picked.ok()) read.result = picked->result;
     read.after = read_whole("game.conf");
     return read;

@@ -3,9 +3,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "central.h"
 #include "fuzz_support.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "settings.h"
 #include "text_form.h"
@@ -43,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     setup.settings.config_file = "game.conf";
     // Refused only in a form that the program does not read.
     bool readable = decode_text(as_text(data, size)).ok();
-    require(!LoadConfig(setup) == readable,
+    require(!read_game_header(setup) == readable,
             "the header of a file in the working directory can be read, in a form it reads");
     require(!setup.game_file_installed, "a file in the working directory is read from there");
     check_choices(setup.choices);

@@ -2,8 +2,8 @@
 // setup.settings.
 #include <cstring>
 
-#include "central.h"
 #include "fuzz_support.h"
+#include "game_setup.h"
 #include "settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     write_input("setup.config", file);
 
     game_setup setup;
-    require(!LoadMainConfig(setup.settings, setup.places).error,
+    require(!read_program_settings(setup.settings, setup.places).error,
             "settings with a config_file line load");
     require(!setup.settings.program_name.empty() && !setup.settings.config_file.empty() &&
                 !setup.settings.temp_file.empty(),

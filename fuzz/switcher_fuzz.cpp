@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "block_lines.h"
-#include "central.h"
+#include "descriptors.h"
 #include "fuzz_support.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "pick.h"
+#include "single_group_reads.h"
 #include "switch_passes.h"
 #include "switcher.h"
 #include "text_form.h"
@@ -82,7 +83,7 @@ static std::string run_pass(int setting, const pass_request &request, std::strin
         if (parse_line_in(xml, line, cut).kind == line_kind::plain)
             out.append(line).append("\n");
         else
-            SwitchLine(pass, line, out);
+            switch_one_line(pass, line, out);
     }
     return out;
 }
@@ -183,7 +184,7 @@ static std::string checked_pass(int setting, const pass_request &request, std::s
     for (std::string_view line : lines) {
         int before = pass.commenting;
         out.clear();
-        SwitchLine(pass, line, out);
+        switch_one_line(pass, line, out);
         check_line(request, setting, before, pass.commenting, line, out);
         whole += out;
     }
@@ -211,7 +212,8 @@ static void check_file_pass(const pass_request &request, std::string_view file,
     game_setup &setup = fuzz_setup();
     write_input(setup.settings.config_file.c_str(), file);
     std::string name = request.name, group = request.group;
-    std::optional<failure> error = Modconfig(setup, request.setting, name.data(), group.data());
+    std::optional<failure> error =
+        switch_choice_blocks(setup, request.setting, name.data(), group.data());
     if (!expected) {
         require(error.has_value(), "the file pass refuses a file that the program does not read");
         require(read_whole(setup.settings.config_file.c_str()) == file,
@@ -271,25 +273,26 @@ static void check_pick(const pass_request &request, std::string_view file) {
     write_input(setup.settings.config_file.c_str(), file);
     or_failure<decoded_text> decoded = decode_text(file);
     if (!decoded.ok()) {
-        require(LoadConfig(setup).has_value(), "the header reader refuses what it cannot read");
-        require(!PickChoice(setup, request.group.c_str(), request.name.c_str()).ok(),
+        require(read_game_header(setup).has_value(),
+                "the header reader refuses what it cannot read");
+        require(!pick_choice(setup, request.group.c_str(), request.name.c_str()).ok(),
                 "a pick refuses a file that the program does not read");
         require(read_whole(setup.settings.config_file.c_str()) == file,
                 "a refused file is not written");
         setup.choices = catalogue();
         return;
     }
-    require(!LoadConfig(setup), "the header of the game file can be read");
+    require(!read_game_header(setup), "the header of the game file can be read");
     std::optional<std::string> expected = expected_pick(request, file);
     const std::string name = request.name.c_str();
     const bool readable = well_formed(file);
     // A preview writes nothing, and keeps the text that the pick then writes.
     or_failure<picks_outcome> previewed =
-        PickChoices(setup, {{request.group, name}}, {false, true});
+        pick_choices(setup, {{request.group, name}}, {false, true});
     require(previewed.ok(), "a preview reads the file");
     const picks_outcome &preview = *previewed;
     require(read_whole(setup.settings.config_file.c_str()) == file, "a preview writes nothing");
-    or_failure<pick_outcome> picked = PickChoice(setup, request.group.c_str(), name.c_str());
+    or_failure<pick_outcome> picked = pick_choice(setup, request.group.c_str(), name.c_str());
     require(picked.ok(), "a pick reads the file and writes the temporary file");
     const pick_outcome &outcome = *picked;
     std::string after = read_whole(setup.settings.config_file.c_str());

@@ -8,7 +8,7 @@
 
 #include "block_lines.h"
 #include "fuzz_support.h"
-#include "general.h"
+#include "text_helpers.h"
 
 // The helpers work on C strings: the text before the first NUL byte.
 static std::string as_c_string(std::string_view data) {

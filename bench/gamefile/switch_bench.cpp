@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "pick.h"
 #include "report.h"
@@ -101,7 +100,7 @@ void Baseline(const program_settings &settings) {
 // Passes that comment out and bring back choice A in turn, so that the file stays alike.
 void Pass(const game_setup &setup, int iteration) {
     static char name[] = "A", group[] = "Detail";
-    or_fatal(setup.messages, Modconfig(setup, iteration % 2 ? 2 : 1, name, group));
+    or_fatal(setup.messages, switch_choice_blocks(setup, iteration % 2 ? 2 : 1, name, group));
 }
 
 long ResidentKiB() {
@@ -164,16 +163,16 @@ void BM_Pick(benchmark::State &state) {
     game_setup setup;
     setup.settings.config_file = Target(size);
     setup.settings.temp_file = TempFile();
-    or_fatal(setup.messages, LoadConfig(setup));
+    or_fatal(setup.messages, read_game_header(setup));
 
     static char a[] = "A", b[] = "B", group[] = "Detail";
     std::vector<double> pick_times, two_pass_times;
     for (auto _ : state) {
         pick_times.push_back(
-            Seconds([&] { or_fatal(setup.messages, PickChoice(setup, group, b)); }));
+            Seconds([&] { or_fatal(setup.messages, pick_choice(setup, group, b)); }));
         two_pass_times.push_back(Seconds([&] {
-            or_fatal(setup.messages, DisableSetting(setup, b, group));
-            or_fatal(setup.messages, EnableSetting(setup, a, group));
+            or_fatal(setup.messages, disable_choice(setup, b, group));
+            or_fatal(setup.messages, enable_choice(setup, a, group));
         }));
         state.SetIterationTime(pick_times.back());
     }

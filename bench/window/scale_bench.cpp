@@ -10,9 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
 #include "display_gtk.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "large_game_file.h"
 #include "pick.h"
@@ -60,7 +59,7 @@ void HeaderRead(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     game_setup &setup = game.setup;
     for (auto _ : state) {
-        or_fatal(setup.messages, LoadConfig(setup));
+        or_fatal(setup.messages, read_game_header(setup));
         state.PauseTiming();
         setup.choices = catalogue();
         state.ResumeTiming();
@@ -73,7 +72,7 @@ void HeaderRead(benchmark::State &state) {
 void PanelLookups(benchmark::State &state) {
     GameDir game(static_cast<int>(state.range(0)));
     game_setup &setup = game.setup;
-    or_fatal(setup.messages, LoadConfig(setup));
+    or_fatal(setup.messages, read_game_header(setup));
     for (auto _ : state) {
         for (const choice_record &choice : setup.choices.choices)
             benchmark::DoNotOptimize(setup.choices.info_of(choice.name));
@@ -95,17 +94,17 @@ void PanelBuild(benchmark::State &state) {
     game_setup &setup = game.setup;
     setup.settings.program_name = "Bench";
     setup.settings.columns = 10;
-    or_fatal(setup.messages, LoadConfig(setup));
+    or_fatal(setup.messages, read_game_header(setup));
     for (auto _ : state) {
         state.PauseTiming();
         // Kept, as its window is, which stays open.
         main_window &shown = *new main_window(setup);
-        InitGraphics(shown, nullptr, nullptr);
+        open_main_window(shown, nullptr, nullptr);
         state.ResumeTiming();
-        FillMainWindow(shown);
+        fill_panel(shown);
         // The drop-downs point into the catalogue, which the next size replaces.
         state.PauseTiming();
-        ClearPanel(shown);
+        clear_panel(shown);
         state.ResumeTiming();
     }
     per_choice(state);
@@ -117,7 +116,7 @@ void Pick(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
     game_setup &setup = game.setup;
-    or_fatal(setup.messages, LoadConfig(setup));
+    or_fatal(setup.messages, read_game_header(setup));
     const int last_group = (choices - 1) / 10;
     std::string in_group = group_name(last_group);
     std::string picks[] = {choice_name(last_group * 10 + 1), choice_name(last_group * 10)};
@@ -128,8 +127,8 @@ void Pick(benchmark::State &state) {
         const choice_record *current = setup.choices.find_choice(record->setting.value_or(""));
         std::string old = current->name, on = picked->name, name = record->name;
         record->setting = picked->name;
-        or_fatal(setup.messages, DisableSetting(setup, old.data(), name.data()));
-        or_fatal(setup.messages, EnableSetting(setup, on.data(), name.data()));
+        or_fatal(setup.messages, disable_choice(setup, old.data(), name.data()));
+        or_fatal(setup.messages, enable_choice(setup, on.data(), name.data()));
         turn = 1 - turn;
     }
     per_choice(state);
@@ -141,14 +140,14 @@ void EveryGroup(benchmark::State &state) {
     const int choices = static_cast<int>(state.range(0));
     GameDir game(choices);
     game_setup &setup = game.setup;
-    or_fatal(setup.messages, LoadConfig(setup));
+    or_fatal(setup.messages, read_game_header(setup));
     std::vector<pick_request> profiles[2];
     for (int group = 0; group * 10 < choices; ++group)
         for (int turn = 0; turn < 2; ++turn)
             profiles[turn].push_back({group_name(group), choice_name(group * 10 + 1 - turn)});
     int turn = 0;
     for (auto _ : state) {
-        or_fatal(setup.messages, PickChoices(setup, profiles[turn]));
+        or_fatal(setup.messages, pick_choices(setup, profiles[turn]));
         turn = 1 - turn;
     }
     per_choice(state);

@@ -1,5 +1,5 @@
 // Entry point: settles the installation directory and the per-user working directory,
-// then hands over to Start.
+// then hands over to start_program.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
-#include "general.h"
+#include "descriptors.h"
+#include "game_setup.h"
 #include "start.h"
 #include "translations.h"
 
@@ -40,7 +40,7 @@ static void try_chdir(const char *path) {
 }
 
 int main(int argc, char **argv) {
-    UseTranslations();
+    use_translations();
     // The arguments themselves stay whole, as ps and pgrep show them; the rest of the
     // program gets a vector of its own whose first argument is the directory part, as it
     // always had.
@@ -70,6 +70,6 @@ int main(int argc, char **argv) {
     try_chdir(HOMESUBDIR.c_str());
 
     char **rest = arguments.data();
-    Start(setup, &argc, &rest);
+    start_program(setup, &argc, &rest);
     return 0;
 }

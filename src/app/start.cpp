@@ -19,23 +19,24 @@
 static void start_up(game_setup &setup, std::optional<main_window> &shown, int *argc,
                      char ***argv) {
     // Options of the program's own end the process here, without a window.
-    RunCommandLine(setup, *argc, *argv);
-    TakeToolkitOptions(argc, argv);
-    RefuseUnknownOptions(setup.messages, *argc, *argv);
+    run_command_line(setup, *argc, *argv);
+    take_toolkit_options(argc, argv);
+    refuse_unknown_options(setup.messages, *argc, *argv);
     // The settings come first so that their reports need no display; the window is up
     // before the game's file is read, so its reports come after the window exists. An
     // error that ends the program before then gets a dialog where a display opens.
-    ShowStartupFailuresInDialog(setup.messages);
-    settings_reading settings = LoadMainConfig(setup.settings, setup.places);
+    show_startup_failures_in_dialog(setup.messages);
+    settings_reading settings = read_program_settings(setup.settings, setup.places);
     report_each(setup.messages, settings.warnings);
     or_fatal(setup.messages, settings.error);
     shown.emplace(setup);
-    InitGraphics(*shown, argc, argv);
-    WarnAboutBrokenGroups(shown->messages, or_fatal(setup.messages, LoadConfigWithChoices(setup)));
-    ShowMain(*shown);
+    open_main_window(*shown, argc, argv);
+    warn_about_broken_groups(shown->messages,
+                             or_fatal(setup.messages, read_game_header_with_choices(setup)));
+    run_main_window(*shown);
 }
 
-void Start(game_setup &setup, int *argc, char ***argv) {
+void start_program(game_setup &setup, int *argc, char ***argv) {
     std::optional<main_window> shown;
     try {
         start_up(setup, shown, argc, argv);

@@ -2,10 +2,10 @@
 #ifndef SETUP_START_H
 #define SETUP_START_H
 
-#include "central.h"
+#include "game_setup.h"
 
 // Runs the program once the directories are settled in `setup`, which then holds its
 // settings and catalogue too; returns only if the main loop ends.
-void Start(game_setup &setup, int *argc, char ***argv);
+void start_program(game_setup &setup, int *argc, char ***argv);
 
 #endif

@@ -41,7 +41,7 @@ static std::string catalog_directory() {
     return SETUP_INSTALLED_LOCALEDIR;
 }
 
-void UseTranslations() {
+void use_translations() {
     setlocale(LC_ALL, "");
     bindtextdomain(SETUP_TEXT_DOMAIN, catalog_directory().c_str());
     // Catalogs are written in UTF-8, and the toolkit shows nothing else.

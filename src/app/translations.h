@@ -6,6 +6,6 @@
 // the copy of the program that runs (see translations.cpp), or to those in $SETUP_LOCALEDIR
 // when it is set.
 // Called first thing: every text the program writes goes through the catalogs after.
-void UseTranslations();
+void use_translations();
 
 #endif

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "backup.h"
-#include "central.h"
 #include "file_check.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "installation_copy.h"
 #include "json_list.h"
@@ -354,13 +354,13 @@ static std::string joined(const std::vector<std::string> &names,
 // choice in a fourth column, which scripts that read three columns can pass over.
 static void list_groups(game_setup &setup) {
     catalogue &cat = setup.choices;
-    installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
+    installation_copy copy = or_fatal(setup.messages, read_installation_copy(setup));
     auto choices = choices_by_group(cat);
     for (const group &G : cat.groups) {
         std::string line = list_form(G.name) + '\t' + list_form(G.current.value_or("")) + '\t';
         auto found = choices.find(G.name);
         if (found != choices.end()) line += joined(found->second, list_form);
-        if (const std::string *installed = DifferingInstalledChoice(copy, G.name, G.current))
+        if (const std::string *installed = differing_installed_choice(copy, G.name, G.current))
             line += '\t' + list_form(*installed);
         print(line + '\n');
     }
@@ -454,7 +454,7 @@ static std::optional<int> wanted_picks(game_setup &setup, const std::vector<requ
 // The game file's path, for the labels of a diff and the JSON list: absolute, as the file is found
 // from the per-user directory, which is not where the user stands.
 static std::string labelled_path(const game_setup &setup) {
-    std::string path = GameFilePath(setup);
+    std::string path = game_file_path(setup);
     if (path.empty() || path[0] == '/') return path;
     char here[PATH_MAX];
     return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
@@ -474,9 +474,9 @@ static std::optional<bool> make_change(game_setup &setup, const std::vector<want
     std::vector<pick_request> requests;
     for (const wanted_pick &W : wanted) requests.push_back(W.pick);
     picks_outcome outcome =
-        or_fatal(setup.messages, PickChoices(setup, requests,
-                                             {!plan.dry_run, plan.dry_run || plan.diff,
-                                              plan.dry_run ? std::nullopt : plan.backup_suffix}));
+        or_fatal(setup.messages, pick_choices(setup, requests,
+                                              {!plan.dry_run, plan.dry_run || plan.diff,
+                                               plan.dry_run ? std::nullopt : plan.backup_suffix}));
     report_each(setup.messages, outcome.said);
     if (outcome.result != pick_result::switched && outcome.result != pick_result::unchanged)
         return std::nullopt;
@@ -508,15 +508,15 @@ static bool needs_no_settings(const request &R) {
 // program may take them from.
 static std::vector<std::string> files_in_use(const game_setup &setup) {
     const char *temp = setup.settings.temp_file.c_str();
-    return {GameFilePath(setup), "setup.config", InInstallation(setup.places, "setup.config"), temp,
-            InInstallation(setup.places, temp)};
+    return {game_file_path(setup), "setup.config", in_installation(setup.places, "setup.config"),
+            temp, in_installation(setup.places, temp)};
 }
 
 // What is wrong with the backup's name, found before anything is written: a name the
 // system cannot take would fail only once the file is replaced, and a backup that takes
 // the place of a file the run uses tramples on it.
 static std::string backup_name_fault(const game_setup &setup, const std::string &suffix) {
-    backup_site site = locate_backup(GameFilePath(setup), suffix);
+    backup_site site = locate_backup(game_file_path(setup), suffix);
     if (!backup_name_fits(site))
         /* TRANSLATORS: %s is the backup's path: the game file's and a suffix. */
         return formatted(_("--backup: the backup's name %s is too long"),
@@ -533,8 +533,8 @@ static std::string backup_name_fault(const game_setup &setup, const std::string 
 // Prints each fault of the game file for its author, one line each as "FILE:LINE: message"
 // on standard output; returns how many it printed.
 static size_t print_faults(game_setup &setup) {
-    std::vector<file_fault> faults = or_fatal(setup.messages, CheckGameFile(setup));
-    std::string path = GameFilePath(setup);
+    std::vector<file_fault> faults = or_fatal(setup.messages, check_game_file(setup));
+    std::string path = game_file_path(setup);
     for (const file_fault &found : faults)
         printf("%s:%ld: %s\n", path.c_str(), found.line, found.message.c_str());
     return faults.size();
@@ -547,16 +547,16 @@ static const int NOTHING_TO_CHANGE = 3;
 // carried out where the first of them stands, as one change.
 static int run_requests(game_setup &setup, const command_line &options) {
     const std::vector<request> &requests = options.requests;
-    settings_reading settings = LoadMainConfig(setup.settings, setup.places);
+    settings_reading settings = read_program_settings(setup.settings, setup.places);
     report_each(setup.messages, settings.warnings);
     or_fatal(setup.messages, settings.error);
     // A pick reads its own groups' blocks, so that picks and checks alone spare themselves
     // the scan of the whole file for every group's current choice; the others have the
     // header and the choices from one reading of the file.
     if (std::all_of(requests.begin(), requests.end(), needs_no_settings))
-        or_fatal(setup.messages, LoadConfig(setup));
+        or_fatal(setup.messages, read_game_header(setup));
     else
-        or_fatal(setup.messages, LoadConfigWithChoices(setup));
+        or_fatal(setup.messages, read_game_header_with_choices(setup));
     std::string fault =
         options.backup_suffix ? backup_name_fault(setup, *options.backup_suffix) : "";
     if (!fault.empty()) {
@@ -602,13 +602,13 @@ static std::optional<int> run_options(game_setup &setup, int argc, char **argv) 
     return run_requests(setup, options);
 }
 
-void RunCommandLine(game_setup &setup, int argc, char **argv) {
+void run_command_line(game_setup &setup, int argc, char **argv) {
     // A plain start takes no look at the arguments, so the toolkit finds them as always.
     if (argc <= 1) return;
     if (std::optional<int> status = run_options(setup, argc, argv)) exit(*status);
 }
 
-void RefuseUnknownOptions(const message_sink &sink, int argc, char **argv) {
+void refuse_unknown_options(const message_sink &sink, int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *argument = argv[i];
         // What follows "--" is never an option, and "-" alone names standard input.

@@ -87,8 +87,8 @@ static void add_choices(std::string &out, const catalogue &cat,
 
 std::string groups_json(game_setup &setup, const std::string &path) {
     catalogue &cat = setup.choices;
-    std::vector<bool> in_order = or_fatal(setup.messages, GroupsInOrder(setup));
-    installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
+    std::vector<bool> in_order = or_fatal(setup.messages, groups_in_order(setup));
+    installation_copy copy = or_fatal(setup.messages, read_installation_copy(setup));
     bool has_copy = copy.separate();
     auto choices = choices_by_group(cat);
 
@@ -110,7 +110,7 @@ std::string groups_json(game_setup &setup, const std::string &path) {
         add_member(out, "      ", "current", or_null(G.current));
         out += ",\n";
         if (has_copy) {
-            const std::string *installed = InstalledChoice(copy, G.name);
+            const std::string *installed = installed_choice(copy, G.name);
             add_member(out, "      ", "default", installed ? installed->c_str() : nullptr);
             out += ",\n";
         }

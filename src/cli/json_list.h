@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "central.h"
+#include "game_setup.h"
 
 // `bytes` as a JSON string, quotes included. Names come from the game file in whatever
 // encoding its author used, while JSON is UTF-8: a byte that is not part of valid UTF-8

@@ -9,10 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "general.h"
+#include "descriptors.h"
 #include "installation_copy.h"
 #include "name_escapes.h"
 #include "report.h"
+#include "text_helpers.h"
 #include "xml_scan.h"
 
 std::string profile_text(const catalogue &cat) {
@@ -148,7 +149,7 @@ static bool named_groups_installed(const message_sink &sink, const installation_
                                    const std::vector<std::string> &groups) {
     bool all = true;
     for (const std::string &name : groups)
-        if (!InstalledChoice(copy, name)) {
+        if (!installed_choice(copy, name)) {
             report(sink,
                    /* TRANSLATORS: %1$s is a group, %2$s the path of the installation's copy. */
                    _("There is nothing to reset %1$s to: the installation's own copy, %2$s, "
@@ -161,14 +162,14 @@ static bool named_groups_installed(const message_sink &sink, const installation_
 
 bool read_defaults(const game_setup &setup, const std::vector<std::string> &groups,
                    std::vector<wanted_pick> &picks) {
-    installation_copy copy = or_fatal(setup.messages, ReadInstallationCopy(setup));
+    installation_copy copy = or_fatal(setup.messages, read_installation_copy(setup));
     if (!copy.separate()) {
         report(setup.messages, "%s", copy.absence.c_str());
         return false;
     }
     if (!named_groups_installed(setup.messages, copy, groups)) return false;
     auto add_pick = [&](const std::string &group) {
-        if (const std::string *installed = InstalledChoice(copy, group))
+        if (const std::string *installed = installed_choice(copy, group))
             picks.push_back({{group, *installed}, copy.path + ": "});
     };
     if (!groups.empty())

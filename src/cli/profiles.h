@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "central.h"
+#include "game_setup.h"
 #include "pick.h"
 #include "report.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "general.h"
+#include "descriptors.h"
 #include "replace.h"
 
 struct pending_backup {

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "general.h"
+#include "descriptors.h"
 #include "outside_changes.h"
 
 // Where the file that `target` finally names is: links followed, so that they stay links,

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "general.h"
 #include "header_lines.h"
+#include "text_helpers.h"
 
 static const char BLANKS[] = " \t";
 

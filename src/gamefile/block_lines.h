@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "general.h"
+#include "text_helpers.h"
 #include "xml_scan.h"
 
 enum class line_kind { plain, opening, end, set };

@@ -14,15 +14,16 @@
 #include <unordered_set>
 #include <utility>
 
-#include "central.h"
+#include "descriptors.h"
 #include "file_lookup.h"
 #include "file_reasons.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_lines.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
 #include "switcher.h"
+#include "text_helpers.h"
 #include "xml_judge.h"
 
 // What the header declares, with the lines that declare it.
@@ -425,7 +426,7 @@ read_all_live(const program_settings &settings, const game_text &game,
     // and set lines that stay as they are.
     names.insert(" ");
     pass_chain chain;
-    for (const std::string &name : names) chain.passes.push_back(TurnOn(name.c_str(), " "));
+    for (const std::string &name : names) chain.passes.push_back(enabling_pass(name.c_str(), " "));
     std::vector<comment_depth> comments;
     xml_judge_ptr judge = start_judge();
     watch_comments(*judge, comments);
@@ -514,7 +515,7 @@ static std::optional<failure> check_picks(const program_settings &settings, cons
         if (choices == facts.choices.end() || cleared->count(group)) continue;
         for (const std::string &choice : choices->second) {
             or_failure<std::optional<pick_refusal>> refused =
-                TryPick(settings, group.c_str(), choice.c_str(), text);
+                try_pick(settings, group.c_str(), choice.c_str(), text);
             if (!refused.ok()) return refused.error();
             if (*refused) faults.push_back({(*refused)->line, (*refused)->message});
         }
@@ -545,7 +546,7 @@ static or_failure<std::vector<file_fault>> find_faults(const game_setup &setup) 
     return faults;
 }
 
-or_failure<std::vector<file_fault>> CheckGameFile(const game_setup &setup) {
+or_failure<std::vector<file_fault>> check_game_file(const game_setup &setup) {
     or_failure<std::vector<file_fault>> faults = find_faults(setup);
     if (!faults.ok()) return faults;
     std::stable_sort(faults->begin(), faults->end(),

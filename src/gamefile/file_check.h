@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 
 // One fault of the game file, for its author: the line to look at, and what is wrong there.
 struct file_fault {
@@ -16,6 +16,6 @@ struct file_fault {
 
 // Every fault of the game file, in file order (the faults of one line in the order of the
 // checks). Writes nothing. Fails when the file cannot be read.
-or_failure<std::vector<file_fault>> CheckGameFile(const game_setup &setup);
+or_failure<std::vector<file_fault>> check_game_file(const game_setup &setup);
 
 #endif

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "central.h"
-#include "general.h"
+#include "descriptors.h"
+#include "game_setup.h"
 
 // Both readers take a line in reads of at most 1023 characters; a longer line arrives
 // in pieces, and each piece is judged as a line of its own.
@@ -21,7 +21,7 @@ inline int open_fd_here_or_installed(const directories &places, const char *name
     int fd = open_regular_file(AT_FDCWD, name, &not_regular);
     if (fd < 0 && !not_regular) {
         if (fell_back) *fell_back = true;
-        fd = open_regular_file(AT_FDCWD, InInstallation(places, name).c_str());
+        fd = open_regular_file(AT_FDCWD, in_installation(places, name).c_str());
     }
     return fd;
 }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "general.h"
+#include "descriptors.h"
 #include "report.h"
 
 static std::string absolute(const std::string &path) {
@@ -40,7 +40,7 @@ failure unreadable(const directories &places, const char *name) {
     // Only a file missing under its plain name is looked for beside the program.
     struct stat st;
     if (stat(name, &st) != 0 && errno == ENOENT && name[0] != '/' && !places.installation.empty()) {
-        std::string installed = InInstallation(places, name);
+        std::string installed = in_installation(places, name);
         std::string there = reason_unreadable(installed);
         why.message += file_reason(installed, there.empty() ? system_reason(EIO) : there);
     }

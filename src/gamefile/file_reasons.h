@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 
 // "PATH: REASON\n", with the path made absolute from the working directory.
 std::string file_reason(const std::string &path, const std::string &reason);

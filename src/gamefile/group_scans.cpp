@@ -83,9 +83,9 @@ std::vector<group_blocks> finish_groups(multi_group_scan &scan) {
     return std::move(scan.groups);
 }
 
-or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup) {
+or_failure<std::vector<bool>> groups_in_order(game_setup &setup) {
     const char *name = setup.settings.config_file.c_str();
-    unique_fd file(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    unique_fd file(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
     if (!file) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(file.fd, name);
     if (!text.ok()) return text.error();

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 #include "live_blocks.h"
 
 // A block's opening line, and whether the game reads the block.
@@ -22,7 +22,7 @@ struct block_at {
     }
 };
 
-// For each group, from its choices in list order, what read_group_blocks tells of it; and
+// For each group, from its choices in list order, how the blocks that name them stand; and
 // the blocks that name none of their choices.
 struct multi_group_scan {
     std::vector<group_blocks> groups;
@@ -57,6 +57,6 @@ std::vector<group_blocks> finish_groups(multi_group_scan &scan);
 // a current choice (read beforehand), its set line names that choice, and every block of
 // the group is live exactly when it names it; so a pick of its current choice would
 // change nothing. From one scan of the game file; fails when it cannot be read.
-or_failure<std::vector<bool>> GroupsInOrder(game_setup &setup);
+or_failure<std::vector<bool>> groups_in_order(game_setup &setup);
 
 #endif

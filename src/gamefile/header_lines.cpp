@@ -1,6 +1,6 @@
 #include "header_lines.h"
 
-#include "general.h"
+#include "text_helpers.h"
 
 // How many bytes the header reader passes over in a line that starts with "<": "<!-- ".
 static const size_t COMMENTED_LEAD = 5;

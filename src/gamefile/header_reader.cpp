@@ -8,12 +8,13 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "central.h"
+#include "descriptors.h"
 #include "file_lookup.h"
 #include "file_reasons.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_lines.h"
 #include "text_form.h"
+#include "text_helpers.h"
 #include "xml_scan.h"
 
 // Calls `take` with each word of `words`, cutting the text as it goes.
@@ -123,7 +124,6 @@ static catalogue read_header(FILE *fp) {
     return cat;
 }
 
-// A stream of its own over the open file `fd`, from its start; null when it cannot be had.
 // Where a stream over a descriptor of the caller's has got to.
 struct read_position {
     int fd;
@@ -144,6 +144,7 @@ static int forget_position(void *position) {
     return 0;
 }
 
+// A stream of its own over the open file `fd`, from its start; null when it cannot be had.
 // The stream reads at offsets of its own and leaves the descriptor open: a second
 // descriptor of the file, closed afterwards, would spoil what the first one reads on FAT
 // through FUSE.
@@ -155,7 +156,7 @@ static FilePtr stream_from_start(int fd) {
     return fp;
 }
 
-std::optional<failure> LoadConfig(game_setup &setup) {
+std::optional<failure> read_game_header(game_setup &setup) {
     const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
     if (!fd) return unreadable(setup.places, name);
@@ -167,7 +168,7 @@ std::optional<failure> LoadConfig(game_setup &setup) {
     return std::nullopt;
 }
 
-bool ReloadConfigFrom(catalogue &cat, int fd) {
+bool reread_game_header_from(catalogue &cat, int fd) {
     FilePtr fp = stream_from_start(fd);
     if (!fp) return false;
     cat = read_header(fp.get());
@@ -196,43 +197,6 @@ read_settings(const program_settings &settings, int fd) {
     return settings_in(fp.get());
 }
 
-static std::optional<std::string>
-setting_of(const char *group, const std::unordered_map<std::string, std::string> &settings) {
-    auto found = settings.find(group);
-    if (found == settings.end()) return std::nullopt;
-    return found->second;
-}
-
-or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group) {
-    const char *name = setup.settings.config_file.c_str();
-    unique_fd fd(open_fd_here_or_installed(setup.places, name, nullptr));
-    if (!fd) return unreadable(setup.places, name);
-    or_failure<game_text> text = read_game_text(fd.fd, name);
-    if (!text.ok()) return text.error();
-    FilePtr fp = stream_from_start(text->fd());
-    if (!fp) return failed(_("Unable to read from %s\n"), name);
-    return setting_of(group, settings_in(fp.get()));
-}
-
-or_failure<std::optional<std::string>> read_setting(const program_settings &program,
-                                                    const char *group, int fd) {
-    auto settings = read_settings(program, fd);
-    if (!settings.ok()) return settings.error();
-    return setting_of(group, *settings);
-}
-
-std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd) {
-    FilePtr fp = stream_from_start(fd);
-    if (!fp) return std::nullopt;
-    std::vector<std::string> choices;
-    for_each_directive(fp.get(), [&](char *keyword, char *rest) {
-        char *listed = strcmp(keyword, "cat") == 0 ? next_parm(rest) : nullptr;
-        if (!listed || strcmp(rest, group) != 0) return;
-        for_each_word(listed, [&](char *word) { choices.emplace_back(word); });
-    });
-    return choices;
-}
-
 std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_all_choices(int fd) {
     FilePtr fp = stream_from_start(fd);
     if (!fp) return std::nullopt;
@@ -246,7 +210,7 @@ std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_al
     return choices;
 }
 
-std::string GameFilePath(const game_setup &setup) {
+std::string game_file_path(const game_setup &setup) {
     const char *name = setup.settings.config_file.c_str();
-    return setup.game_file_installed ? InInstallation(setup.places, name) : name;
+    return setup.game_file_installed ? in_installation(setup.places, name) : name;
 }

@@ -10,20 +10,21 @@
 #include <unordered_map>
 #include <vector>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 
 // Reads the header of the game's configuration file into a new catalogue, which takes the
 // setup's old one's place, and notes where the file was found; fails, and leaves the old
 // one, when the file cannot be read.
-[[nodiscard]] std::optional<failure> LoadConfig(game_setup &setup);
+[[nodiscard]] std::optional<failure> read_game_header(game_setup &setup);
 
 // The path that passes and picks write the game's file back to: where it was found.
-std::string GameFilePath(const game_setup &setup);
+std::string game_file_path(const game_setup &setup);
 
 // Reads the header of the open game file `fd`, from its start, into a new catalogue in
-// `cat`'s place, as LoadConfig does; false, with `cat` left as it was, when it cannot be read.
-bool ReloadConfigFrom(catalogue &cat, int fd);
+// `cat`'s place, as read_game_header does; false, with `cat` left as it was, when it cannot be
+// read.
+bool reread_game_header_from(catalogue &cat, int fd);
 
 // Each declared group's setting as the header reader would store it from the open game
 // file `fd`, read from its start: the value of the group's last set line that follows the
@@ -31,18 +32,8 @@ bool ReloadConfigFrom(catalogue &cat, int fd);
 or_failure<std::unordered_map<std::string, std::string>>
 read_settings(const program_settings &settings, int fd);
 
-// The group's setting as the header reader would store it from the file as it stands: the
-// value of the group's last set line that follows the group's declaration.
-or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group);
-// The same, from the open game file `fd`, read from its start.
-or_failure<std::optional<std::string>> read_setting(const program_settings &settings,
-                                                    const char *group, int fd);
-
-// The group's choices as the header of the open game file `fd`, read from its start, gives
-// them, in order; none when it cannot be read.
-std::optional<std::vector<std::string>> read_choices_of(const char *group, int fd);
-
-// Every group's choices, as read_choices_of gives them, from one read of the header.
+// Every group's choices as the header of the open game file `fd`, read from its start, gives
+// them, in order, from one read of the header; none when it cannot be read.
 std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_all_choices(int fd);
 
 // What a scan of the header meets, with the numbers of the lines it comes from.

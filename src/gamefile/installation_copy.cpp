@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "general.h"
+#include "descriptors.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "report.h"
@@ -39,8 +39,8 @@ static std::optional<failure> read_choices(const program_settings &settings, int
     return std::nullopt;
 }
 
-or_failure<installation_copy> ReadInstallationCopy(const game_setup &setup) {
-    installation_copy copy{InInstallation(setup.places, setup.settings.config_file), {}, {}};
+or_failure<installation_copy> read_installation_copy(const game_setup &setup) {
+    installation_copy copy{in_installation(setup.places, setup.settings.config_file), {}, {}};
     const char *path = copy.path.c_str();
     unique_fd file(open_regular_file(AT_FDCWD, path));
     struct stat own, in_use;
@@ -51,7 +51,7 @@ or_failure<installation_copy> ReadInstallationCopy(const game_setup &setup) {
             path);
         return copy;
     }
-    if (stat(GameFilePath(setup).c_str(), &in_use) == 0 && same_file(own, in_use)) {
+    if (stat(game_file_path(setup).c_str(), &in_use) == 0 && same_file(own, in_use)) {
         copy.absence = formatted(_("There is nothing to reset to: the game's file in use is the "
                                    "installation's own copy, %s\n"),
                                  path);
@@ -62,13 +62,14 @@ or_failure<installation_copy> ReadInstallationCopy(const game_setup &setup) {
     return copy;
 }
 
-const std::string *InstalledChoice(const installation_copy &copy, const std::string &group) {
+const std::string *installed_choice(const installation_copy &copy, const std::string &group) {
     auto found = copy.choices.find(group);
     return found == copy.choices.end() ? nullptr : &found->second;
 }
 
-const std::string *DifferingInstalledChoice(const installation_copy &copy, const std::string &group,
-                                            const std::optional<std::string> &current) {
-    const std::string *installed = InstalledChoice(copy, group);
+const std::string *differing_installed_choice(const installation_copy &copy,
+                                              const std::string &group,
+                                              const std::optional<std::string> &current) {
+    const std::string *installed = installed_choice(copy, group);
     return installed && (!current || *installed != current) ? installed : nullptr;
 }

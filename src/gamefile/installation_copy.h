@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 
 struct installation_copy {
     // The installation directory joined with the game file's name.
@@ -29,14 +29,15 @@ struct installation_copy {
 
 // Reads the installation's copy as the game reads it. Fails when a separate copy is there
 // but cannot be read; an absent copy, or one that is the file in use, is no failure.
-or_failure<installation_copy> ReadInstallationCopy(const game_setup &setup);
+or_failure<installation_copy> read_installation_copy(const game_setup &setup);
 
 // The copy's choice for `group`; null when the copy is not separate or gives the group none.
-const std::string *InstalledChoice(const installation_copy &copy, const std::string &group);
+const std::string *installed_choice(const installation_copy &copy, const std::string &group);
 
 // The copy's choice for `group` where it is not `current` (none: the group has no current
 // choice); null when they agree, or there is no installed choice to go back to.
-const std::string *DifferingInstalledChoice(const installation_copy &copy, const std::string &group,
-                                            const std::optional<std::string> &current);
+const std::string *differing_installed_choice(const installation_copy &copy,
+                                              const std::string &group,
+                                              const std::optional<std::string> &current);
 
 #endif

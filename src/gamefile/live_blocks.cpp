@@ -8,13 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
 #include "file_lookup.h"
 #include "file_reasons.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "report.h"
 #include "text_form.h"
+#include "text_helpers.h"
 
 static void scan_line(block_scan &scan, std::string_view text) {
     scan.line = scan.xml.line;
@@ -150,43 +150,6 @@ std::optional<std::string> current_choice(const std::vector<std::string> &choice
     return std::nullopt;
 }
 
-group_scan::group_scan(std::vector<std::string> choices)
-    : blocks{std::move(choices), {}, false, {}, {}}, states(blocks.choices.size()),
-      named(blocks.choices.size()), scan(listener) {
-    size_t count = blocks.choices.size();
-    blocks.in_every_live.assign(count, true);
-    blocks.in_a_commented.assign(count, false);
-    listener.opened = [this, count](long, const line_parts &opening, bool live) {
-        named.assign(count, false);
-        bool any = false;
-        any_block_name(opening, [&](std::string_view name) {
-            for (size_t i = 0; i < count; ++i) {
-                if (blocks.choices[i] != name) continue;
-                named[i] = any = true;
-                states[i].count(live);
-            }
-            return false;
-        });
-        if (!any) return;
-        blocks.any_live |= live;
-        for (size_t i = 0; i < count; ++i) {
-            if (live && !named[i]) blocks.in_every_live[i] = false;
-            if (!live && named[i]) blocks.in_a_commented[i] = true;
-        }
-    };
-}
-
-void feed_group(group_scan &scan, const char *data, size_t size) {
-    feed_blocks(scan.scan, data, size);
-}
-
-group_blocks finish_group(group_scan &scan) {
-    finish_blocks(scan.scan);
-    for (size_t i = 0; i < scan.states.size(); ++i)
-        if (scan.states[i].any) scan.blocks.states[scan.blocks.choices[i]] = scan.states[i];
-    return scan.blocks;
-}
-
 bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice) {
     if (!choice) return !blocks.any_live;
     auto found = std::find(blocks.choices.begin(), blocks.choices.end(), *choice);
@@ -194,15 +157,6 @@ bool consistent_with(const group_blocks &blocks, const std::optional<std::string
     if (found == blocks.choices.end()) return !blocks.any_live;
     size_t i = found - blocks.choices.begin();
     return (!blocks.any_live || blocks.in_every_live[i]) && !blocks.in_a_commented[i];
-}
-
-std::optional<group_blocks> read_group_blocks(const char *group, int fd) {
-    std::optional<std::vector<std::string>> choices = read_choices_of(group, fd);
-    if (!choices || lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
-    group_scan scan(std::move(*choices));
-    if (!read_in_pieces(fd, [&](const char *data, size_t size) { feed_group(scan, data, size); }))
-        return std::nullopt;
-    return finish_group(scan);
 }
 
 static std::optional<broken_group> broken_state(const group &G,
@@ -227,8 +181,8 @@ static std::optional<broken_group> broken_state(const group &G,
     return std::nullopt;
 }
 
-or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_settings &program,
-                                                             catalogue &cat, int fd) {
+or_failure<std::vector<broken_group>> read_current_choices_from(const program_settings &program,
+                                                                catalogue &cat, int fd) {
     auto settings = read_settings(program, fd);
     if (!settings.ok()) return settings.error();
     std::optional<block_states> states;
@@ -248,27 +202,28 @@ or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_setti
     return broken;
 }
 
-or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup) {
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+or_failure<std::vector<broken_group>> read_current_choices(game_setup &setup) {
+    unique_fd fd(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
     if (!fd) return unreadable(setup.places, setup.settings.config_file.c_str());
     or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
     if (!text.ok()) return text.error();
-    return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
+    return read_current_choices_from(setup.settings, setup.choices, text->fd());
 }
 
-or_failure<std::vector<broken_group>> LoadConfigWithChoices(game_setup &setup) {
+or_failure<std::vector<broken_group>> read_game_header_with_choices(game_setup &setup) {
     const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
     if (!text.ok()) return text.error();
     catalogue read;
-    if (!ReloadConfigFrom(read, text->fd())) return failed(_("Unable to read from %s\n"), name);
+    if (!reread_game_header_from(read, text->fd()))
+        return failed(_("Unable to read from %s\n"), name);
     setup.choices = std::move(read);
-    return ReadCurrentChoicesFrom(setup.settings, setup.choices, text->fd());
+    return read_current_choices_from(setup.settings, setup.choices, text->fd());
 }
 
-std::string BrokenGroupText(const broken_group &broken) {
+std::string broken_group_text(const broken_group &broken) {
     const char *group = broken.group.c_str();
     std::string text =
         broken.live.empty()

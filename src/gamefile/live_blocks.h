@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "block_lines.h"
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 #include "xml_scan.h"
 
 // What a scan meets, line by line. A block runs from its opening line to the next "#end"
@@ -96,26 +96,6 @@ struct group_blocks {
     std::vector<bool> in_a_commented;
 };
 
-// How the blocks of the group with `choices` stand in a text fed in pieces.
-struct group_scan {
-    group_blocks blocks;
-    std::vector<choice_blocks> states;
-    std::vector<bool> named;
-    block_listener listener;
-    block_scan scan;
-    explicit group_scan(std::vector<std::string> choices);
-    group_scan(const group_scan &) = delete;
-    group_scan &operator=(const group_scan &) = delete;
-};
-
-void feed_group(group_scan &scan, const char *data, size_t size);
-group_blocks finish_group(group_scan &scan);
-
-// Scans the file open on `fd`, from its start, for the blocks that name choices of `group`,
-// as the file's own header lists them, not the catalogue read earlier, which the file may
-// have left behind; none when the file cannot be read.
-std::optional<group_blocks> read_group_blocks(const char *group, int fd);
-
 // Whether every block that names a choice of the group is live exactly when it names
 // `choice` (when there is none, whether every such block is commented).
 bool consistent_with(const group_blocks &blocks, const std::optional<std::string> &choice);
@@ -132,17 +112,17 @@ struct broken_group {
 // blocks are all live, when exactly one is; else the choice that the group's set line
 // names, when it is one of the group's and it has no blocks or at least one of them is
 // live; else none. Returns the groups in a broken state. Fails when the file cannot be read.
-or_failure<std::vector<broken_group>> ReadCurrentChoices(game_setup &setup);
+or_failure<std::vector<broken_group>> read_current_choices(game_setup &setup);
 // The same for the groups of `cat`, from the open game file `fd`, read from its start.
-or_failure<std::vector<broken_group>> ReadCurrentChoicesFrom(const program_settings &settings,
-                                                             catalogue &cat, int fd);
+or_failure<std::vector<broken_group>> read_current_choices_from(const program_settings &settings,
+                                                                catalogue &cat, int fd);
 
-// Reads the header into a new catalogue, as LoadConfig does, and sets each group's current
-// choice, as ReadCurrentChoices does, from one opening and decoding of the game file.
-// Returns the groups in a broken state; fails as LoadConfig does.
-or_failure<std::vector<broken_group>> LoadConfigWithChoices(game_setup &setup);
+// Reads the header into a new catalogue, as read_game_header does, and sets each group's current
+// choice, as read_current_choices does, from one opening and decoding of the game file.
+// Returns the groups in a broken state; fails as read_game_header does.
+or_failure<std::vector<broken_group>> read_game_header_with_choices(game_setup &setup);
 
 // What a broken group means for the game, and what mends it, as one message line.
-std::string BrokenGroupText(const broken_group &broken);
+std::string broken_group_text(const broken_group &broken);
 
 #endif

@@ -15,14 +15,15 @@
 #include <unordered_set>
 
 #include "backup.h"
-#include "central.h"
 #include "ending_signals.h"
+#include "game_setup.h"
 #include "group_scans.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "outside_changes.h"
 #include "report.h"
 #include "switcher.h"
+#include "text_helpers.h"
 #include "xml_judge.h"
 
 // One group of a run of picks, as the file stood when the attempt began.
@@ -100,12 +101,12 @@ static std::optional<failure> read_before(const program_settings &program,
 // than they must; any other group, or any when `repair`, is repaired block by block.
 static void add_passes(pass_chain &chain, const group_pick &pick, bool repair) {
     if (repair || !consistent_with(pick.before, pick.current)) {
-        chain.passes.push_back(Repair(pick.choice, pick.group, pick.others));
+        chain.passes.push_back(repairing_pass(pick.choice, pick.group, pick.others));
         return;
     }
     if (pick.current && *pick.current != pick.choice)
-        chain.passes.push_back(TurnOff(pick.current->c_str(), pick.group));
-    chain.passes.push_back(TurnOn(pick.choice, pick.group));
+        chain.passes.push_back(disabling_pass(pick.current->c_str(), pick.group));
+    chain.passes.push_back(enabling_pass(pick.choice, pick.group));
 }
 
 static pass_chain chain_for(const std::vector<group_pick> &picks, bool repair) {
@@ -422,7 +423,7 @@ static picks_outcome outcome_saying(pick_result result, const std::vector<group_
 static or_failure<picks_outcome> switched(const game_setup &setup,
                                           const std::vector<group_pick> &picks) {
     picks_outcome outcome = outcome_from(pick_result::switched, picks);
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    unique_fd fd(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
     std::unordered_map<std::string, std::string> settings;
     if (fd) {
         or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
@@ -530,7 +531,7 @@ change(const game_setup &setup, std::vector<group_pick> &picks, const std::vecto
 // before the attempt was done, so that the next one decides again from what it left.
 static or_failure<std::optional<picks_outcome>>
 pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_plan &plan) {
-    file_turn turn = take_turn(GameFilePath(setup));
+    file_turn turn = take_turn(game_file_path(setup));
     or_failure<game_source> source = open_source(setup, turn);
     if (!source.ok()) return source.error();
     if (!source->settled) return std::nullopt;
@@ -550,7 +551,7 @@ pick_once(const game_setup &setup, std::vector<group_pick> &picks, const pick_pl
 static or_failure<picks_outcome> kept_changing(const game_setup &setup,
                                                const std::vector<group_pick> &picks) {
     picks_outcome outcome = outcome_from(pick_result::kept_changing, picks);
-    unique_fd fd(open_regular_file(AT_FDCWD, GameFilePath(setup).c_str()));
+    unique_fd fd(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
     if (!fd) {
         outcome.settings.resize(picks.size());
         return outcome;
@@ -589,7 +590,7 @@ static or_failure<picks_outcome> attempts(const game_setup &setup, std::vector<g
         if (!done.ok()) return done.error();
         if (*done) return std::move(**done);
         if (!another_attempt(attempt)) {
-            std::vector<std::string> said{KeptChangingText(setup)};
+            std::vector<std::string> said{kept_changing_text(setup)};
             or_failure<picks_outcome> outcome = kept_changing(setup, picks);
             if (!outcome.ok()) return said_before(said, outcome.error());
             outcome->said = std::move(said);
@@ -598,9 +599,9 @@ static or_failure<picks_outcome> attempts(const game_setup &setup, std::vector<g
     }
 }
 
-or_failure<picks_outcome> PickChoices(const game_setup &setup,
-                                      const std::vector<pick_request> &requests,
-                                      const pick_plan &plan) {
+or_failure<picks_outcome> pick_choices(const game_setup &setup,
+                                       const std::vector<pick_request> &requests,
+                                       const pick_plan &plan) {
     std::vector<group_pick> picks = picks_for(requests);
     or_failure<picks_outcome> outcome = attempts(setup, picks, plan);
     if (!outcome.ok()) return outcome;
@@ -619,20 +620,20 @@ or_failure<picks_outcome> PickChoices(const game_setup &setup,
     return outcome;
 }
 
-or_failure<pick_outcome> PickChoiceFrom(const game_setup &setup, const char *group,
-                                        const char *choice, const char *from) {
+or_failure<pick_outcome> pick_choice_from(const game_setup &setup, const char *group,
+                                          const char *choice, const char *from) {
     std::optional<std::string> only_from;
     if (from) only_from.emplace(from);
     or_failure<picks_outcome> outcome =
-        PickChoices(setup, {pick_request{group, choice, std::move(only_from)}});
+        pick_choices(setup, {pick_request{group, choice, std::move(only_from)}});
     if (!outcome.ok()) return outcome.error();
     return pick_outcome{outcome->result, outcome->settings[0], outcome->before[0],
                         std::move(outcome->said)};
 }
 
-or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group,
-                                    const char *choice) {
-    return PickChoiceFrom(setup, group, choice, nullptr);
+or_failure<pick_outcome> pick_choice(const game_setup &setup, const char *group,
+                                     const char *choice) {
+    return pick_choice_from(setup, group, choice, nullptr);
 }
 
 // The first block of the group in a refused new text that is not in the form the pick
@@ -719,8 +720,9 @@ static or_failure<rewrite_result> trial(const program_settings &settings, pass_c
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
-or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings, const char *group,
-                                                const char *choice, const game_text &text) {
+or_failure<std::optional<pick_refusal>> try_pick(const program_settings &settings,
+                                                 const char *group, const char *choice,
+                                                 const game_text &text) {
     std::vector<pick_request> requests{{group, choice}};
     std::vector<group_pick> picks = picks_for(requests);
     std::vector<block_at> others;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 #include "text_form.h"
 
 // What a pick did to the game's file.
@@ -44,15 +44,16 @@ struct pick_outcome {
 // change what the game reads of a block of another group is refused, with nothing
 // written. It fails when the file cannot be read
 // or the temporary file cannot be written or read back.
-or_failure<pick_outcome> PickChoice(const game_setup &setup, const char *group, const char *choice);
+or_failure<pick_outcome> pick_choice(const game_setup &setup, const char *group,
+                                     const char *choice);
 
-// PickChoice, made only from `from`: when the group's current choice, as the file stands
+// pick_choice, made only from `from`: when the group's current choice, as the file stands
 // once the pick has its turn, is another one or none, nothing is written and the result is
 // `moved_on`, with the choice that the file holds as the setting. Taking back an earlier
 // pick is this pick of the choice the group had before, from the one the pick gave it, so
 // that a change that another program made since is never undone in passing.
-or_failure<pick_outcome> PickChoiceFrom(const game_setup &setup, const char *group,
-                                        const char *choice, const char *from);
+or_failure<pick_outcome> pick_choice_from(const game_setup &setup, const char *group,
+                                          const char *choice, const char *from);
 
 // Why a pick would be refused: the line to look at, and what the pick would meet there.
 struct pick_refusal {
@@ -61,16 +62,17 @@ struct pick_refusal {
 };
 
 // Whether a pick of `choice` in `group` would be refused on the game's text, tried as
-// PickChoice tries it, with nothing written; none when it would go through. Fails when
+// pick_choice tries it, with nothing written; none when it would go through. Fails when
 // the file cannot be read.
-or_failure<std::optional<pick_refusal>> TryPick(const program_settings &settings, const char *group,
-                                                const char *choice, const game_text &text);
+or_failure<std::optional<pick_refusal>> try_pick(const program_settings &settings,
+                                                 const char *group, const char *choice,
+                                                 const game_text &text);
 
 // One pick of a run of picks.
 struct pick_request {
     std::string group;
     std::string choice;
-    // Where given, the pick is made only from this current choice (see PickChoiceFrom).
+    // Where given, the pick is made only from this current choice (see pick_choice_from).
     std::optional<std::string> from = std::nullopt;
 };
 
@@ -103,13 +105,13 @@ struct picks_outcome {
 };
 
 // Every pick of a run as one change: the file is read once, under one turn, and replaced
-// once, with each request's group switched as PickChoice would switch it; a group named
+// once, with each request's group switched as pick_choice would switch it; a group named
 // more than once ends with its last request. When any group's new text would not leave
 // its choice the group's one live choice, nothing is written. The promises of one pick
 // hold for the whole run: another program's change starts it again from what it left. It
-// fails as PickChoice does.
-or_failure<picks_outcome> PickChoices(const game_setup &setup,
-                                      const std::vector<pick_request> &requests,
-                                      const pick_plan &plan = {});
+// fails as pick_choice does.
+or_failure<picks_outcome> pick_choices(const game_setup &setup,
+                                       const std::vector<pick_request> &requests,
+                                       const pick_plan &plan = {});
 
 #endif

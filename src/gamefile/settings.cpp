@@ -7,10 +7,11 @@
 #include <glib/gi18n.h>
 #include <string>
 
-#include "central.h"
+#include "descriptors.h"
 #include "file_lookup.h"
-#include "general.h"
+#include "game_setup.h"
 #include "report.h"
+#include "text_helpers.h"
 #include "xml_scan.h"
 
 struct found_flags {
@@ -100,7 +101,7 @@ static std::string where_to_put_settings(const directories &places) {
 
 // The settings file that was read, by the path the user can open it under.
 static std::string settings_path(const directories &places, bool fell_back) {
-    return fell_back ? InInstallation(places, "setup.config")
+    return fell_back ? in_installation(places, "setup.config")
                      : working_directory() + "/setup.config";
 }
 
@@ -139,7 +140,7 @@ static std::optional<failure> apply_defaults(std::vector<std::string> &warnings,
     return std::nullopt;
 }
 
-settings_reading LoadMainConfig(program_settings &settings, const directories &places) {
+settings_reading read_program_settings(program_settings &settings, const directories &places) {
     settings_reading read;
     bool fell_back = false;
     FilePtr fp(open_here_or_installed(places, "setup.config", &fell_back));

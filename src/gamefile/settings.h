@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "central.h"
 #include "failure.h"
+#include "game_setup.h"
 
 // What a reading of "setup.config" has to say: its warnings about the file's lines and
 // the defaults it used, each as standard error shows it, in the order met; and the
@@ -19,7 +19,7 @@ struct settings_reading {
 
 // Fills `settings` from "setup.config", looked for in the working directory and then in
 // the installation directory; fails when there is none or when it names no game file.
-[[nodiscard]] settings_reading LoadMainConfig(program_settings &settings,
-                                              const directories &places);
+[[nodiscard]] settings_reading read_program_settings(program_settings &settings,
+                                                     const directories &places);
 
 #endif

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "block_lines.h"
-#include "central.h"
+#include "descriptors.h"
 #include "ending_signals.h"
 #include "file_reasons.h"
 #include "filesystem_quirks.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "report.h"
 #include "xml_scan.h"
@@ -118,12 +118,8 @@ static void write_set_line(const switch_pass &pass, std::string_view line, const
     out.append(choice).append(kept).append("\n");
 }
 
-// Takes one line apart and appends its rewritten form to `out`. `cut` is the buffer that
-// the marker helpers cut in; it is handed in so that a pass reuses one for every line.
-// Where the rewrite would change how the line is read, the line is written as it stands
-// and the reason returned.
-static std::optional<stuck_reason> switch_line(switch_pass &pass, std::string_view line,
-                                               std::string &out, std::string &cut) {
+std::optional<stuck_reason> switch_line(switch_pass &pass, std::string_view line, std::string &out,
+                                        std::string &cut) {
     line_parts parts = parse_line(line, cut);
     auto copy = [&]() -> std::optional<stuck_reason> {
         out.append(line).append("\n");
@@ -166,20 +162,17 @@ static std::optional<stuck_reason> switch_line(switch_pass &pass, std::string_vi
     return kept(write_marker_line(line, parts, form, opening_keeps_text(line, parts, form), out));
 }
 
-switch_pass TurnOff(const char *choice, const char *group) {
+switch_pass disabling_pass(const char *choice, const char *group) {
     return {COMMENTED_FORM, choice, group, 0};
 }
 
-switch_pass TurnOn(const char *choice, const char *group) { return {LIVE_FORM, choice, group, 0}; }
-
-switch_pass Repair(const char *choice, const char *group,
-                   const std::unordered_set<std::string_view> &others) {
-    return {LIVE_FORM, choice, group, 0, &others};
+switch_pass enabling_pass(const char *choice, const char *group) {
+    return {LIVE_FORM, choice, group, 0};
 }
 
-bool SwitchLine(switch_pass &pass, std::string_view line, std::string &out) {
-    std::string cut;
-    return !switch_line(pass, line, out, cut);
+switch_pass repairing_pass(const char *choice, const char *group,
+                           const std::unordered_set<std::string_view> &others) {
+    return {LIVE_FORM, choice, group, 0, &others};
 }
 
 // Notes the line being switched when pass `i` could not rewrite it.
@@ -368,7 +361,7 @@ static or_failure<unique_fd> open_temp_for_writing(const game_setup &setup, int 
     if (fstat(game_fd, &game) != 0)
         return failed(_("Unable to read from %s\n"), settings.config_file.c_str());
     std::string why_here, why_there;
-    std::string fallback = InInstallation(setup.places, settings.temp_file);
+    std::string fallback = in_installation(setup.places, settings.temp_file);
     unique_fd fd = open_private_for_writing(settings.temp_file.c_str(), game, why_here);
     if (!fd) fd = open_private_for_writing(fallback.c_str(), game, why_there);
     if (!fd) {
@@ -576,7 +569,7 @@ or_failure<game_source> open_source(const game_setup &setup, const file_turn &tu
     if (!source.is_target && turn.directory)
         source.target = stamp_at(turn.directory.fd, turn.name.c_str());
     for (std::string path :
-         {settings.config_file, InInstallation(setup.places, settings.config_file)}) {
+         {settings.config_file, in_installation(setup.places, settings.config_file)}) {
         if (source.fd || not_regular) break;
         source.path = path;
         source.fd = unique_fd(open_regular_file(AT_FDCWD, path.c_str(), &not_regular));
@@ -632,7 +625,7 @@ static or_failure<bool> accepted_by(text_check *check) {
 // system said.
 static std::string unwritable_text(const game_setup &setup, int error) {
     std::string text = formatted(_("Unable to write  to %s\n"), setup.settings.config_file.c_str());
-    if (error) text += file_reason(GameFilePath(setup), system_reason(error));
+    if (error) text += file_reason(game_file_path(setup), system_reason(error));
     return text;
 }
 
@@ -702,7 +695,7 @@ or_failure<rewrite_result> preview(const game_setup &setup, const file_turn &tur
     return *accepted ? rewrite_result::written : rewrite_result::refused;
 }
 
-std::string KeptChangingText(const game_setup &setup) {
+std::string kept_changing_text(const game_setup &setup) {
     return formatted(_("The file %s keeps changing; it was left as it is\n"),
                      setup.settings.config_file.c_str());
 }

@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "central.h"
+#include "descriptors.h"
 #include "failure.h"
-#include "general.h"
+#include "game_setup.h"
 #include "outside_changes.h"
 #include "replace.h"
 #include "text_form.h"
@@ -36,22 +36,23 @@ struct switch_pass {
 // The pass that comments out the blocks of `choice` in `group`, the one that makes them
 // live, and the one that repairs every block of the group so that `choice` is its one live
 // choice and the group's `others` are commented out.
-switch_pass TurnOff(const char *choice, const char *group);
-switch_pass TurnOn(const char *choice, const char *group);
-switch_pass Repair(const char *choice, const char *group,
-                   const std::unordered_set<std::string_view> &others);
-
-// Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
-// False when the rewrite would change how the line is read (text beside its markers moved
-// into or out of a comment, a set line given a name that holds "-->"): the line is then
-// appended as it stands.
-bool SwitchLine(switch_pass &pass, std::string_view line, std::string &out);
+switch_pass disabling_pass(const char *choice, const char *group);
+switch_pass enabling_pass(const char *choice, const char *group);
+switch_pass repairing_pass(const char *choice, const char *group,
+                           const std::unordered_set<std::string_view> &others);
 
 // Why a pass left a line as it stood.
 enum class stuck_reason {
     text_beside_marker, // the rewrite would move text beside a marker into or out of a comment
     closer_in_name,     // a set line cannot name the choice: a "-->" in it would end the words
 };
+
+// Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
+// Where the rewrite would change how the line is read, the line is appended as it stands
+// and the reason returned. `cut` is the buffer that the marker helpers cut in; it is handed
+// in so that a pass reuses one for every line.
+std::optional<stuck_reason> switch_line(switch_pass &pass, std::string_view line, std::string &out,
+                                        std::string &cut);
 
 // A line that a pass could not rewrite without changing how the line is read.
 struct stuck_line {
@@ -61,7 +62,7 @@ struct stuck_line {
 };
 
 // The message that another program kept changing the game file until the attempts ran out.
-std::string KeptChangingText(const game_setup &setup);
+std::string kept_changing_text(const game_setup &setup);
 
 // The passes that one rewrite of the file makes: one, a pick's two, or those of every
 // group that a run of picks switches. Each pass turns a line into exactly one line, so a

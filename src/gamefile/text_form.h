@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "descriptors.h"
 #include "failure.h"
-#include "general.h"
 
 enum class text_encoding : unsigned char { utf8, utf16le, utf16be };
 enum class line_end : unsigned char { lf, crlf, cr };

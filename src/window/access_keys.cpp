@@ -16,7 +16,7 @@ static size_t key_position(const std::string &text, const taken_keys &taken) {
     return std::string::npos;
 }
 
-void TakeAccessKeyOf(const char *marked, taken_keys &taken) {
+void take_access_key_of(const char *marked, taken_keys &taken) {
     for (const char *at = marked; *at; at = g_utf8_next_char(at)) {
         if (*at != '_') continue;
         ++at;
@@ -27,7 +27,7 @@ void TakeAccessKeyOf(const char *marked, taken_keys &taken) {
     }
 }
 
-std::string WithAccessKey(const std::string &text, taken_keys &taken) {
+std::string with_access_key(const std::string &text, taken_keys &taken) {
     size_t key = key_position(text, taken);
     std::string marked;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -22,7 +22,7 @@ menu_items &items_of(GtkWidget *combo) {
 }
 
 std::string text_of(const catalogue &cat, const choice_record *choice) {
-    return ShownText(cat.info_of(choice->name));
+    return shown_text(cat.info_of(choice->name));
 }
 
 void on_changed(GtkComboBox *combo, gpointer) {
@@ -75,15 +75,15 @@ void watch_buttons(GtkWidget *part, gpointer combo) {
 
 } // namespace
 
-std::string ShownText(const std::string &text) {
+std::string shown_text(const std::string &text) {
     gchar *shown = g_utf8_make_valid(text.c_str(), -1);
     std::string copy = shown;
     g_free(shown);
     return copy;
 }
 
-GtkWidget *NewChoiceMenu(const catalogue &cat, std::vector<const choice_record *> choices,
-                         choice_picked picked, void *data) {
+GtkWidget *new_choice_drop_down(const catalogue &cat, std::vector<const choice_record *> choices,
+                                choice_picked picked, void *data) {
     GtkWidget *combo = gtk_combo_box_text_new();
     auto *items = new menu_items{cat, std::move(choices), picked, data};
     g_object_set_data_full(G_OBJECT(combo), ITEMS_KEY, items,
@@ -100,7 +100,7 @@ GtkWidget *NewChoiceMenu(const catalogue &cat, std::vector<const choice_record *
 }
 
 // An item already shown is left alone, so that nothing flickers.
-void ShowChoice(GtkWidget *combo, const std::optional<std::string> &current) {
+void show_choice(GtkWidget *combo, const std::optional<std::string> &current) {
     menu_items &items = items_of(combo);
     int index = -1;
     for (size_t i = 0; current && index < 0 && i < items.choices.size(); ++i)
@@ -122,12 +122,12 @@ void ShowChoice(GtkWidget *combo, const std::optional<std::string> &current) {
     });
 }
 
-const std::vector<const choice_record *> &ChoicesOf(GtkWidget *combo) {
+const std::vector<const choice_record *> &choices_of_menu(GtkWidget *combo) {
     return items_of(combo).choices;
 }
 
 std::unordered_map<std::string_view, std::vector<const choice_record *>>
-ChoiceRecordsByGroup(const catalogue &cat) {
+choice_records_by_group(const catalogue &cat) {
     std::unordered_map<std::string_view, std::vector<const choice_record *>> choices;
     for (const choice_record &C : cat.choices) choices[C.group].push_back(&C);
     return choices;

@@ -45,7 +45,7 @@ static GtkWidget *new_label_with_key(main_window &shown_window, const char *text
     GtkWidget *label = gtk_label_new(nullptr);
     as_utf8(text, [&](const gchar *shown) {
         gtk_label_set_text_with_mnemonic(GTK_LABEL(label),
-                                         WithAccessKey(shown, shown_window.keys).c_str());
+                                         with_access_key(shown, shown_window.keys).c_str());
     });
     return label;
 }
@@ -56,12 +56,12 @@ static GtkWidget *new_label_with_key(main_window &shown_window, const char *text
 // that ends the program is on screen ends it as dismissing the message would.
 // The callbacks' `shown` is the main_window.
 [[noreturn]] static void close_window(gpointer shown) {
-    exit(EndingWithMessage(static_cast<main_window *>(shown)->messages) ? 255 : 0);
+    exit(ending_with_message(static_cast<main_window *>(shown)->messages) ? 255 : 0);
 }
 static void on_destroy(GtkWidget *, gpointer shown) { close_window(shown); }
 static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer shown) { close_window(shown); }
 
-void TakeToolkitOptions(int *argc, char ***argv) {
+void take_toolkit_options(int *argc, char ***argv) {
     // The first argument is cut to the installation directory by now: from it the toolkit
     // would name the program, and the window's class, after that directory.
     g_set_prgname("setup");
@@ -95,12 +95,14 @@ static void wrap_within(GtkWidget *label, int width) {
 }
 
 static void fit_when_messages_change(void *shown);
-static void take_back_pick_of(void *shown) { TakeBackPick(*static_cast<main_window *>(shown)); }
+static void take_back_pick_of(void *shown) {
+    take_back_newest_pick(*static_cast<main_window *>(shown));
+}
 static void pick_of(void *shown, const choice_record *picked) {
-    ClickButton(*static_cast<main_window *>(shown), picked);
+    on_choice_picked(*static_cast<main_window *>(shown), picked);
 }
 
-void InitGraphics(main_window &shown, int *argc, char ***argv) {
+void open_main_window(main_window &shown, int *argc, char ***argv) {
     const program_settings &settings = shown.setup.settings;
     if (!gtk_init_check(argc, argv)) stop_without_display(shown.setup.messages);
     gtk_window_set_default_icon_name(SETUP_APP_ID);
@@ -123,7 +125,7 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
 
     GtkWidget *main_vbox = shown.main_vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     gtk_container_set_border_width(GTK_CONTAINER(main_vbox), 1);
-    AddPickHistory(shown.history, window, main_vbox, take_back_pick_of, &shown);
+    add_pick_history(shown.history, window, main_vbox, take_back_pick_of, &shown);
     shown.shipped.pick = pick_of;
     shown.shipped.window = &shown;
 
@@ -132,22 +134,22 @@ void InitGraphics(main_window &shown, int *argc, char ***argv) {
     gtk_widget_show(top_box);
     GtkWidget *notice = shown.notice = gtk_label_new(static_text);
     gtk_label_set_justify(GTK_LABEL(notice), GTK_JUSTIFY_CENTER);
-    wrap_within(notice, RoomFor(window).width - AROUND_LABEL);
+    wrap_within(notice, room_for(window).width - AROUND_LABEL);
     pack(top_box, notice);
     gtk_widget_show(notice);
     gtk_widget_show(main_vbox);
-    SetDefaultSizeWithin(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    set_default_size_within(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
     gtk_widget_realize(window);
     gtk_widget_show(window);
-    ShowMessagesIn(shown.messages, window, top_box, fit_when_messages_change, &shown,
-                   shown.setup.places, shown.setup.messages);
+    show_messages_in(shown.messages, window, top_box, fit_when_messages_change, &shown,
+                     shown.setup.places, shown.setup.messages);
 }
 
 // ---- the choice panel ----------------------------------------------------------------
 
 // `shown` is the main_window.
 static void on_pick(const choice_record *picked, void *shown) {
-    ClickButton(*static_cast<main_window *>(shown), picked);
+    on_choice_picked(*static_cast<main_window *>(shown), picked);
 }
 
 // A GTK 3 drop-down steps its choice on a turn of the mouse wheel, which would rewrite
@@ -159,24 +161,25 @@ static gboolean on_scroll(GtkWidget *combo, GdkEvent *, gpointer) {
 }
 
 static void on_readme(GtkButton *, gpointer shown) {
-    ExitThroughReadme(*static_cast<main_window *>(shown), 0);
+    exit_through_readme(*static_cast<main_window *>(shown), 0);
 }
-static void on_exit_button(GtkButton *, gpointer) { ExitWithoutReadme(0); }
+static void on_exit_button(GtkButton *, gpointer) { exit_without_readme(0); }
 
 static GtkWidget *new_choice_menu(main_window &shown, std::vector<const choice_record *> choices) {
-    GtkWidget *combo = NewChoiceMenu(shown.setup.choices, std::move(choices), on_pick, &shown);
+    GtkWidget *combo =
+        new_choice_drop_down(shown.setup.choices, std::move(choices), on_pick, &shown);
     g_signal_connect(combo, "scroll-event", G_CALLBACK(on_scroll), nullptr);
     return combo;
 }
 
 static void show_current_choice(const choice_menu &menu) {
-    ShowChoice(menu.combo, menu.of_group->current);
+    show_choice(menu.combo, menu.of_group->current);
 }
 
-void ShowSettings(main_window &shown) {
+void show_current_choices(main_window &shown) {
     for (const choice_menu &menu : shown.menus) {
         show_current_choice(menu);
-        MarkGroup(shown.shipped, menu.of_group, menu.combo);
+        mark_group(shown.shipped, menu.of_group, menu.combo);
     }
 }
 
@@ -191,8 +194,8 @@ static GtkWidget *new_group_cell(main_window &shown, const group *record,
     shown.menus.push_back({record, combo});
     show_current_choice(shown.menus.back());
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
-    OfferReset(shown.shipped, record, combo);
-    MarkGroup(shown.shipped, record, combo);
+    offer_reset(shown.shipped, record, combo);
+    mark_group(shown.shipped, record, combo);
     gtk_widget_show(combo);
     pack(cell, combo);
     gtk_widget_show(cell);
@@ -204,7 +207,7 @@ static void add_to_main_vbox(main_window &shown, GtkWidget *child) {
     gtk_widget_show(child);
 }
 
-// `text` gives its key through a "_" (see WithAccessKey).
+// `text` gives its key through a "_" (see with_access_key).
 static void add_button(main_window &shown, GtkWidget *box, const char *text, GCallback clicked) {
     GtkWidget *button = gtk_button_new_with_mnemonic(text);
     GtkWidget *label = gtk_bin_get_child(GTK_BIN(button));
@@ -263,7 +266,7 @@ static void keep_first_row_in_sight(main_window &shown, GtkWidget *panel) {
 // the window's smallest size fits the screen too: of the rows, only the first stays.
 static void fit_to_screen(main_window &shown) {
     GtkWidget *window = shown.window;
-    GdkRectangle room = RoomFor(window);
+    GdkRectangle room = room_for(window);
     wrap_within(shown.notice, room.width - AROUND_LABEL);
     for (GtkWidget *label : shown.button_labels) wrap_within(label, room.width - AROUND_LABEL);
     int width = 0, height = 0, least = 0, natural = 0, first_width = 0, first_height = 0;
@@ -277,8 +280,8 @@ static void fit_to_screen(main_window &shown) {
     gtk_widget_get_preferred_height_for_width(window, width, &least, nullptr);
     // The message area is as wide as the window less the border around the contents.
     int inner = width - 2 * gtk_container_get_border_width(GTK_CONTAINER(shown.main_vbox));
-    FitMessages(shown.messages, inner,
-                room.height - (least - MessagesHeight(shown.messages, inner)));
+    fit_messages(shown.messages, inner,
+                 room.height - (least - messages_height(shown.messages, inner)));
     gtk_widget_get_preferred_height_for_width(window, width, &least, &natural);
     height = MIN(MAX(height, natural), room.height);
     gtk_window_resize(GTK_WINDOW(window), width, height);
@@ -346,7 +349,7 @@ static void add_rows(main_window &shown, int rows) {
     if (made.first_draw_done && made.next_group < groups.size()) return;
     for (GtkWidget *row : made.hidden_rows) gtk_widget_show(row);
     made.hidden_rows.clear();
-    AddSearchedCells(shown.search, shown.setup.choices, std::move(made.cells));
+    add_searched_cells(shown.search, shown.setup.choices, std::move(made.cells));
     made.cells.clear();
 }
 
@@ -360,7 +363,7 @@ static void add_rows_for_first_frame(main_window &shown) {
     int row = 0, window = 0;
     gtk_widget_get_preferred_height(shown.rows_made.row, &row, nullptr);
     gtk_widget_get_preferred_height(shown.window, nullptr, &window);
-    int room = MIN(RoomFor(shown.window).height, DEFAULT_HEIGHT);
+    int room = MIN(room_for(shown.window).height, DEFAULT_HEIGHT);
     add_rows(shown, MAX(room - window, 0) / MAX(row, 1) + 1);
 }
 
@@ -386,18 +389,18 @@ static gboolean on_first_draw(GtkWidget *window, cairo_t *, gpointer shown_windo
     return FALSE;
 }
 
-void FillMainWindow(main_window &shown) {
+void fill_panel(main_window &shown) {
     shown.keys.clear();
-    TakeAccessKeyOf(_(README_BUTTON), shown.keys);
-    TakeAccessKeyOf(_(EXIT_BUTTON), shown.keys);
-    ReadShippedChoices(shown.shipped, shown.setup);
+    take_access_key_of(_(README_BUTTON), shown.keys);
+    take_access_key_of(_(EXIT_BUTTON), shown.keys);
+    read_shipped_choices(shown.shipped, shown.setup);
     if (!shown.search.bar)
-        gtk_box_pack_start(GTK_BOX(shown.main_vbox), NewSearchBar(shown.search, shown.window),
+        gtk_box_pack_start(GTK_BOX(shown.main_vbox), new_search_bar(shown.search, shown.window),
                            FALSE, FALSE, 0);
     GtkWidget *panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     shown.rows_made = {};
     shown.rows_made.panel = panel;
-    shown.rows_made.choices = ChoiceRecordsByGroup(shown.setup.choices);
+    shown.rows_made.choices = choice_records_by_group(shown.setup.choices);
     add_rows(shown, 1);
     shown.rows_pane = new_rows_pane(panel);
     add_to_main_vbox(shown, shown.rows_pane);
@@ -411,13 +414,13 @@ void FillMainWindow(main_window &shown) {
     if (rows_left(shown))
         shown.rows_made.first_draw =
             g_signal_connect(shown.window, "draw", G_CALLBACK(on_first_draw), &shown);
-    WarnAboutSharedChoices(shown.messages, shown.setup.choices);
+    warn_about_shared_choices(shown.messages, shown.setup.choices);
     fit_to_screen(shown);
     // The first arrow key picks in the first group.
     if (!shown.menus.empty()) gtk_widget_grab_focus(shown.menus.front().combo);
 }
 
-void ClearPanel(main_window &shown) {
+void clear_panel(main_window &shown) {
     GList *children = gtk_container_get_children(GTK_CONTAINER(shown.main_vbox));
     for (GList *child = children; child; child = child->next)
         if (child->data != shown.top_box && child->data != shown.search.bar)
@@ -427,21 +430,23 @@ void ClearPanel(main_window &shown) {
         g_signal_handler_disconnect(shown.window, shown.rows_made.first_draw);
     if (shown.rows_made.idle) g_source_remove(shown.rows_made.idle);
     shown.rows_made = {};
-    ForgetCells(shown.search);
+    forget_searched_cells(shown.search);
     shown.menus.clear();
     shown.rows_pane = nullptr;
     shown.button_labels.clear();
 }
 
 // What the watch of the game file calls; `window` is the main_window.
-static void show_settings_of(void *window) { ShowSettings(*static_cast<main_window *>(window)); }
-static void clear_panel_of(void *window) { ClearPanel(*static_cast<main_window *>(window)); }
-static void fill_panel_of(void *window) { FillMainWindow(*static_cast<main_window *>(window)); }
+static void show_settings_of(void *window) {
+    show_current_choices(*static_cast<main_window *>(window));
+}
+static void clear_panel_of(void *window) { clear_panel(*static_cast<main_window *>(window)); }
+static void fill_panel_of(void *window) { fill_panel(*static_cast<main_window *>(window)); }
 
-void ShowMain(main_window &shown) {
-    FillMainWindow(shown);
-    WatchGameFile(shown.setup, shown.messages,
-                  {show_settings_of, clear_panel_of, fill_panel_of, &shown});
+void run_main_window(main_window &shown) {
+    fill_panel(shown);
+    watch_game_file(shown.setup, shown.messages,
+                    {show_settings_of, clear_panel_of, fill_panel_of, &shown});
     gtk_main();
 }
 
@@ -475,12 +480,12 @@ static std::string failed_pick_text(catalogue &cat, const group *record, pick_re
 static void show_pick_outcome(main_window &shown, group *record, const pick_outcome &outcome) {
     game_setup &setup = shown.setup;
     if (record) record->current = outcome.setting;
-    ShowSettings(shown);
+    show_current_choices(shown);
     if (record && (outcome.result == pick_result::write_failed ||
                    outcome.result == pick_result::kept_changing))
-        ShowError(shown.messages, failed_pick_text(setup.choices, record, outcome.result));
+        show_error(shown.messages, failed_pick_text(setup.choices, record, outcome.result));
     else if (outcome.result != pick_result::refused && outcome.result != pick_result::moved_on)
-        ClearErrors(shown.messages);
+        clear_errors(shown.messages);
 }
 
 // "Sound: Surround", for the notification of a pick.
@@ -501,15 +506,15 @@ static std::string pick_text(const catalogue &cat, const choice_record *picked) 
 // the user can mend the cause and pick again.
 static void show_failed_pick(main_window &shown, const failure &why) {
     report(shown.setup.messages, why);
-    ShowSettings(shown);
+    show_current_choices(shown);
 }
 
-void ClickButton(main_window &shown, const choice_record *picked) {
+void on_choice_picked(main_window &shown, const choice_record *picked) {
     game_setup &setup = shown.setup;
     group *record = setup.choices.find_group(picked->group);
     if (!record) return;
     // The file decides which choice is switched off, and what the window shows afterwards.
-    or_failure<pick_outcome> made = PickChoice(setup, picked->group.c_str(), picked->name.c_str());
+    or_failure<pick_outcome> made = pick_choice(setup, picked->group.c_str(), picked->name.c_str());
     if (!made.ok()) return show_failed_pick(shown, made.error());
     const pick_outcome &outcome = *made;
     report_each(setup.messages, outcome.said);
@@ -519,7 +524,7 @@ void ClickButton(main_window &shown, const choice_record *picked) {
     std::optional<taken_pick> pick;
     if (outcome.before && *outcome.before != picked->name)
         pick = taken_pick{picked->group, *outcome.before, picked->name};
-    NotifyPick(shown.history, pick_text(setup.choices, picked), pick);
+    notify_pick(shown.history, pick_text(setup.choices, picked), pick);
 }
 
 // Why a pick cannot be taken back: the file holds another choice for the group, or none.
@@ -545,15 +550,15 @@ static std::string moved_on_text(const catalogue &cat, const char *group_name,
     return text;
 }
 
-void TakeBackPick(main_window &shown) {
-    std::optional<taken_pick> newest = TakeNewestPick(shown.history);
+void take_back_newest_pick(main_window &shown) {
+    std::optional<taken_pick> newest = take_newest_pick(shown.history);
     if (!newest) return gtk_widget_error_bell(shown.window);
     game_setup &setup = shown.setup;
     const char *name = newest->group.c_str();
     or_failure<pick_outcome> made =
-        PickChoiceFrom(setup, name, newest->before.c_str(), newest->after.c_str());
+        pick_choice_from(setup, name, newest->before.c_str(), newest->after.c_str());
     if (!made.ok()) {
-        KeepPick(shown.history, std::move(*newest));
+        keep_pick(shown.history, std::move(*newest));
         return show_failed_pick(shown, made.error());
     }
     const pick_outcome &outcome = *made;
@@ -561,24 +566,24 @@ void TakeBackPick(main_window &shown) {
     // The group may have gone from the header since; the file has the last word.
     show_pick_outcome(shown, setup.choices.find_group(name), outcome);
     if (outcome.result == pick_result::moved_on)
-        ShowError(shown.messages, moved_on_text(setup.choices, name, outcome.setting));
+        show_error(shown.messages, moved_on_text(setup.choices, name, outcome.setting));
     else if (outcome.result == pick_result::write_failed ||
              outcome.result == pick_result::kept_changing)
-        KeepPick(shown.history, std::move(*newest));
+        keep_pick(shown.history, std::move(*newest));
 }
 
 // The pager needs a terminal for its input and output; without one (a start from a desktop
 // menu or a file manager), or without a pager, the readme gets a window of its own.
-void ExitThroughReadme(main_window &shown, int exitval) {
+void exit_through_readme(main_window &shown, int exitval) {
     (void)exitval;
     static const char README[] = "documentation/readme.txt";
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         execlp("less", "less", README, static_cast<char *>(nullptr));
     gtk_widget_hide(shown.window);
-    ShowReadmeWindow(shown.setup.messages, README);
+    show_readme_window(shown.setup.messages, README);
 }
 
-void ExitWithoutReadme(int exitval) {
+void exit_without_readme(int exitval) {
     (void)exitval;
     exit(0);
 }

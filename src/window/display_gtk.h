@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "access_keys.h"
-#include "central.h"
+#include "game_setup.h"
 #include "history_gtk.h"
 #include "marks_gtk.h"
 #include "messages_gtk.h"
@@ -17,7 +17,7 @@
 
 // Takes the toolkit's own options (such as --display) out of main's argument count and
 // vector, and names the program "setup" for the toolkit, before anything is read.
-void TakeToolkitOptions(int *argc, char ***argv);
+void take_toolkit_options(int *argc, char ***argv);
 
 // A group's drop-down (see choice_menus_gtk.h).
 struct choice_menu {
@@ -76,34 +76,34 @@ struct main_window {
 
 // Opens the display, or ends the program with status 1 and a pointer to the command line,
 // and shows the titled window with the driver notice.
-void InitGraphics(main_window &shown, int *argc, char ***argv);
+void open_main_window(main_window &shown, int *argc, char ***argv);
 
 // Adds the groups' drop-downs in rows, and the exit buttons below them, to the window.
-void FillMainWindow(main_window &shown);
+void fill_panel(main_window &shown);
 
 // Fills the window, then runs the main loop for good.
-void ShowMain(main_window &shown);
+void run_main_window(main_window &shown);
 
 // Sets every drop-down to its group's current choice, without rewriting the file.
-void ShowSettings(main_window &shown);
+void show_current_choices(main_window &shown);
 
 // Removes the groups' rows and the exit buttons, before the catalogue they show goes.
-void ClearPanel(main_window &shown);
+void clear_panel(main_window &shown);
 
 // Switches the picked choice's group to it and rewrites the game's file at once; then the
 // drop-down shows the choice that the file holds, and a failure is shown in the window.
-void ClickButton(main_window &shown, const choice_record *picked);
+void on_choice_picked(main_window &shown, const choice_record *picked);
 
 // Takes back the newest pick of this window that is left: a pick of the choice that its
 // group had before, made only while the file still holds the one that the pick gave it.
 // When another program changed the group since, the window says so and nothing changes.
-void TakeBackPick(main_window &shown);
+void take_back_newest_pick(main_window &shown);
 
 // The readme button: from a terminal, replaces the process with the pager on the readme;
 // otherwise the main window closes and the readme opens in a window of its own.
-void ExitThroughReadme(main_window &shown, int exitval);
+void exit_through_readme(main_window &shown, int exitval);
 
 // The exit button: every pick is already written, so it only ends the process.
-void ExitWithoutReadme(int exitval);
+void exit_without_readme(int exitval);
 
 #endif

@@ -20,8 +20,8 @@ static gboolean on_undo_key(GtkAccelGroup *, GObject *, guint, GdkModifierType, 
 
 static void on_undo_button(GtkButton *, gpointer history) { take_back(history); }
 
-void AddPickHistory(pick_history &history, GtkWidget *window, GtkWidget *content,
-                    void (*take_back_pick)(void *data), void *data) {
+void add_pick_history(pick_history &history, GtkWidget *window, GtkWidget *content,
+                      void (*take_back_pick)(void *data), void *data) {
     history.take_back = take_back_pick;
     history.window = data;
     // Over the window's contents rather than among them, so that nothing moves as it comes
@@ -80,8 +80,8 @@ static gboolean on_hide_time(gpointer history) {
     return G_SOURCE_REMOVE;
 }
 
-void NotifyPick(pick_history &history, const std::string &text,
-                const std::optional<taken_pick> &pick) {
+void notify_pick(pick_history &history, const std::string &text,
+                 const std::optional<taken_pick> &pick) {
     if (!history.label) make_notification(history);
     gtk_label_set_text(GTK_LABEL(history.label), text.c_str());
     gtk_widget_set_visible(history.undo, pick.has_value());
@@ -91,7 +91,7 @@ void NotifyPick(pick_history &history, const std::string &text,
     gtk_revealer_set_reveal_child(GTK_REVEALER(history.revealer), TRUE);
 }
 
-std::optional<taken_pick> TakeNewestPick(pick_history &history) {
+std::optional<taken_pick> take_newest_pick(pick_history &history) {
     if (history.revealer) hide_notification(history);
     if (history.picks.empty()) return std::nullopt;
     taken_pick newest = std::move(history.picks.back());
@@ -99,4 +99,4 @@ std::optional<taken_pick> TakeNewestPick(pick_history &history) {
     return newest;
 }
 
-void KeepPick(pick_history &history, taken_pick pick) { history.picks.push_back(std::move(pick)); }
+void keep_pick(pick_history &history, taken_pick pick) { history.picks.push_back(std::move(pick)); }

@@ -33,20 +33,20 @@ struct pick_history {
 
 // Puts `content` in `window`, with `history`'s notification laid over its top, and lets
 // Ctrl+Z and the notification's button call `take_back` with `data`.
-void AddPickHistory(pick_history &history, GtkWidget *window, GtkWidget *content,
-                    void (*take_back)(void *data), void *data);
+void add_pick_history(pick_history &history, GtkWidget *window, GtkWidget *content,
+                      void (*take_back)(void *data), void *data);
 
 // Says `text` in the notification, in place of what it said, and hides it again after a
 // few seconds. With a pick, the notification offers to take it back, and Ctrl+Z does
 // until it is taken back.
-void NotifyPick(pick_history &history, const std::string &text,
-                const std::optional<taken_pick> &pick);
+void notify_pick(pick_history &history, const std::string &text,
+                 const std::optional<taken_pick> &pick);
 
 // The newest pick that is left, taken off the history; none when there is none. The
 // notification goes, as it spoke of that pick or an earlier one.
-std::optional<taken_pick> TakeNewestPick(pick_history &history);
+std::optional<taken_pick> take_newest_pick(pick_history &history);
 
 // Puts back a pick whose taking back failed, so that it can be tried again.
-void KeepPick(pick_history &history, taken_pick pick);
+void keep_pick(pick_history &history, taken_pick pick);
 
 #endif

@@ -12,9 +12,9 @@ static const char GROUP_KEY[] = "setup-shipped-group";
 static const char MENU_KEY[] = "setup-reset-menu";
 static const char CHOICE_KEY[] = "setup-shipped-choice";
 
-void ReadShippedChoices(shipped_marks &marks, game_setup &setup) {
+void read_shipped_choices(shipped_marks &marks, game_setup &setup) {
     marks.choices = &setup.choices;
-    or_failure<installation_copy> copy = ReadInstallationCopy(setup);
+    or_failure<installation_copy> copy = read_installation_copy(setup);
     if (copy.ok()) {
         marks.copy = std::move(*copy);
         return;
@@ -36,7 +36,7 @@ static std::string shown_text(const std::string &text) {
 static std::string differing_choice(const shipped_marks &marks, const group *record) {
     if (!marks.copy.separate()) return "";
     const std::string *installed =
-        DifferingInstalledChoice(marks.copy, record->name, record->current);
+        differing_installed_choice(marks.copy, record->name, record->current);
     return installed ? shown_text(marks.choices->info_of(*installed)) : "";
 }
 
@@ -64,7 +64,7 @@ static void destroy_widget(gpointer widget) { gtk_widget_destroy(GTK_WIDGET(widg
 static GtkWidget *new_reset_menu(shipped_marks &marks, GtkWidget *combo) {
     auto *record = static_cast<const group *>(g_object_get_data(G_OBJECT(combo), GROUP_KEY));
     if (!marks.copy.separate()) return nullptr;
-    const std::string *installed = InstalledChoice(marks.copy, record->name);
+    const std::string *installed = installed_choice(marks.copy, record->name);
     choice_record *choice =
         installed ? marks.choices->group_choice(record->name, *installed) : nullptr;
     if (!choice) return nullptr;
@@ -108,7 +108,7 @@ static gboolean on_menu_key(GtkWidget *combo, gpointer marks) {
     return TRUE;
 }
 
-void OfferReset(shipped_marks &marks, const group *record, GtkWidget *combo) {
+void offer_reset(shipped_marks &marks, const group *record, GtkWidget *combo) {
     g_object_set_data(G_OBJECT(combo), GROUP_KEY, const_cast<group *>(record));
     g_signal_connect(combo, "button-press-event", G_CALLBACK(on_button_press), &marks);
     g_signal_connect(combo, "popup-menu", G_CALLBACK(on_menu_key), &marks);
@@ -122,7 +122,7 @@ static PangoAttrList *bold() {
     return attributes;
 }
 
-void MarkGroup(const shipped_marks &marks, const group *record, GtkWidget *combo) {
+void mark_group(const shipped_marks &marks, const group *record, GtkWidget *combo) {
     std::string shipped = differing_choice(marks, record);
     std::string text;
     if (!shipped.empty())

@@ -4,7 +4,7 @@
 #ifndef SETUP_MARKS_GTK_H
 #define SETUP_MARKS_GTK_H
 
-#include "central.h"
+#include "game_setup.h"
 #include "installation_copy.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -21,15 +21,15 @@ struct shipped_marks {
 
 // Reads the installation's copy again, for the catalogue of `setup`. A copy that is there
 // but cannot be read is said, and then nothing is marked or offered.
-void ReadShippedChoices(shipped_marks &marks, game_setup &setup);
+void read_shipped_choices(shipped_marks &marks, game_setup &setup);
 
 // Lets the drop-down of `record` open its menu, with the right mouse button, the Menu key
 // or Shift+F10, to reset the group to its shipped choice.
-void OfferReset(shipped_marks &marks, const group *record, GtkWidget *combo);
+void offer_reset(shipped_marks &marks, const group *record, GtkWidget *combo);
 
 // Marks the group's name in bold, and says its shipped choice in the tooltips of its name
 // and drop-down and in the drop-down's accessible description, while its current choice
 // differs from it; takes the mark away once they agree.
-void MarkGroup(const shipped_marks &marks, const group *record, GtkWidget *combo);
+void mark_group(const shipped_marks &marks, const group *record, GtkWidget *combo);
 
 #endif

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "central.h"
+#include "game_setup.h"
 #include "report.h"
 
 // Messages carry file names as raw bytes, but the toolkit only displays UTF-8.
@@ -121,14 +121,14 @@ static void close_bar(message_bar &slot) {
     if (slot.bar) gtk_widget_destroy(slot.bar);
 }
 
-void ShowError(message_area &messages, const std::string &text) {
+void show_error(message_area &messages, const std::string &text) {
     message_bar &errors = messages.errors;
     std::string lines = errors.label ? gtk_label_get_text(GTK_LABEL(errors.label)) : "";
     if (!lines.empty()) lines += "\n";
     show_in_bar(messages, errors, GTK_MESSAGE_ERROR, lines + shown_text(text));
 }
 
-void ClearErrors(message_area &messages) { close_bar(messages.errors); }
+void clear_errors(message_area &messages) { close_bar(messages.errors); }
 
 // The working directory and the installation directory are where every file is looked
 // for, and a message names a file only as the settings give it.
@@ -166,14 +166,14 @@ static void on_message(void *area, const char *text, bool fatal, const char *adv
     if (fatal)
         show_ending(messages, shown_text(message), shown_text(advice));
     else if (*advice)
-        ShowError(messages, std::string(message) + "\n" + advice);
+        show_error(messages, std::string(message) + "\n" + advice);
     else
-        ShowError(messages, std::string(message));
+        show_error(messages, std::string(message));
 }
 
-void ShowMessagesIn(message_area &messages, GtkWidget *window, GtkWidget *area,
-                    void (*changed)(void *data), void *data, const directories &places,
-                    message_sink &sink) {
+void show_messages_in(message_area &messages, GtkWidget *window, GtkWidget *area,
+                      void (*changed)(void *data), void *data, const directories &places,
+                      message_sink &sink) {
     messages.window = window;
     messages.places = &places;
     messages.changed = changed;
@@ -182,14 +182,14 @@ void ShowMessagesIn(message_area &messages, GtkWidget *window, GtkWidget *area,
     sink = {on_message, &messages};
 }
 
-int MessagesHeight(const message_area &messages, int width) {
+int messages_height(const message_area &messages, int width) {
     if (!messages.pane || !gtk_widget_get_visible(messages.pane)) return 0;
     int least = 0;
     gtk_widget_get_preferred_height_for_width(messages.pane, width, &least, nullptr);
     return least;
 }
 
-void FitMessages(message_area &messages, int width, int room) {
+void fit_messages(message_area &messages, int width, int room) {
     if (!messages.pane) return;
     room = MAX(room, 0);
     int whole = 0, ignored = 0;
@@ -201,7 +201,7 @@ void FitMessages(message_area &messages, int width, int room) {
     gtk_scrolled_window_set_min_content_height(pane, MIN(whole, room));
 }
 
-bool EndingWithMessage(const message_area &messages) { return messages.ending; }
+bool ending_with_message(const message_area &messages) { return messages.ending; }
 
 // ---- choice names shared by groups ---------------------------------------------------
 
@@ -284,7 +284,7 @@ static std::string shared_choices_text(const shared_choices &entry) {
 // A warning is kept readable, whatever the header: further shared names are only counted.
 static const size_t ENTRIES_LISTED = 5;
 
-void WarnAboutSharedChoices(message_area &messages, const catalogue &cat) {
+void warn_about_shared_choices(message_area &messages, const catalogue &cat) {
     std::vector<shared_choices> shared = find_shared_choices(cat);
     std::string text;
     size_t unlisted = 0;
@@ -310,9 +310,9 @@ void WarnAboutSharedChoices(message_area &messages, const catalogue &cat) {
 
 // ---- groups that the game reads in a broken state ------------------------------------
 
-void WarnAboutBrokenGroups(message_area &messages, const std::vector<broken_group> &broken) {
+void warn_about_broken_groups(message_area &messages, const std::vector<broken_group> &broken) {
     for (const broken_group &entry : broken) {
-        std::string text = BrokenGroupText(entry);
+        std::string text = broken_group_text(entry);
         if (messages.said_broken.insert(text).second)
             report({on_message, &messages}, "%s", text.c_str());
     }

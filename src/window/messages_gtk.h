@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "central.h"
+#include "game_setup.h"
 #include "live_blocks.h"
 #include "report.h"
 
@@ -47,32 +47,32 @@ struct message_area {
 // called with `data` whenever a message comes or goes. A message that ends the program
 // says where files are looked for, from `places`, which must outlive the window. `sink`
 // sends the messages reported through it there from now on.
-void ShowMessagesIn(message_area &messages, GtkWidget *window, GtkWidget *area,
-                    void (*changed)(void *data), void *data, const directories &places,
-                    message_sink &sink);
+void show_messages_in(message_area &messages, GtkWidget *window, GtkWidget *area,
+                      void (*changed)(void *data), void *data, const directories &places,
+                      message_sink &sink);
 
 // The least height that the message area takes now, `width` wide; 0 while it is empty.
-int MessagesHeight(const message_area &messages, int width);
+int messages_height(const message_area &messages, int width);
 
 // The message area, `width` wide, takes the room it needs for every message, but no more
 // than `room` high: beyond that, it scrolls.
-void FitMessages(message_area &messages, int width, int room);
+void fit_messages(message_area &messages, int width, int room);
 
 // Adds a line to the error message area, opening it when it is closed.
-void ShowError(message_area &messages, const std::string &text);
+void show_error(message_area &messages, const std::string &text);
 
 // Closes the error message area: what it said no longer holds.
-void ClearErrors(message_area &messages);
+void clear_errors(message_area &messages);
 
 // Warns, in a message area of its own, about choice names that several of the shown
 // groups share; closes that area when there are none.
-void WarnAboutSharedChoices(message_area &messages, const catalogue &cat);
+void warn_about_shared_choices(message_area &messages, const catalogue &cat);
 
 // Says in the message area, once for each, which groups the game reads in a broken state
 // and that a pick repairs them.
-void WarnAboutBrokenGroups(message_area &messages, const std::vector<broken_group> &broken);
+void warn_about_broken_groups(message_area &messages, const std::vector<broken_group> &broken);
 
 // True once a message that ends the program is on screen.
-bool EndingWithMessage(const message_area &messages);
+bool ending_with_message(const message_area &messages);
 
 #endif

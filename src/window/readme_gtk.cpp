@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 #include <string>
 
-#include "general.h"
+#include "descriptors.h"
 #include "report.h"
 #include "screen_gtk.h"
 
@@ -66,7 +66,7 @@ static GtkWidget *new_text_view(const std::string &text) {
     return view;
 }
 
-void ShowReadmeWindow(const message_sink &sink, const char *path) {
+void show_readme_window(const message_sink &sink, const char *path) {
     std::string text, reason;
     if (!read_whole_file(path, text, reason)) {
         /* TRANSLATORS: %1$s is the readme's file name, %2$s why it could not be read. */
@@ -74,7 +74,7 @@ void ShowReadmeWindow(const message_sink &sink, const char *path) {
         report(sink, "%s", text.c_str());
     }
     GtkWidget *readme = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    SetDefaultSizeWithin(readme, 640, 480);
+    set_default_size_within(readme, 640, 480);
     gchar *title = g_utf8_make_valid(path, -1);
     gtk_window_set_title(GTK_WINDOW(readme), title);
     g_free(title);

@@ -8,6 +8,6 @@
 // Opens a read-only, scrollable window titled with `path` that shows the file's text in a
 // monospace font, or, when the file cannot be read, the system's reason, which also goes
 // to standard error. Closing the window ends the process with status 0.
-void ShowReadmeWindow(const message_sink &sink, const char *path);
+void show_readme_window(const message_sink &sink, const char *path);
 
 #endif

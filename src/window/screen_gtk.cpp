@@ -47,7 +47,7 @@ static gboolean forget_room(gpointer display) {
     return G_SOURCE_REMOVE;
 }
 
-GdkRectangle RoomFor(GtkWidget *window) {
+GdkRectangle room_for(GtkWidget *window) {
     GdkDisplay *display = gtk_widget_get_display(window);
     room_reading &reading = reading_of(display);
     if (reading.known) return reading.room;
@@ -57,8 +57,8 @@ GdkRectangle RoomFor(GtkWidget *window) {
     return reading.room;
 }
 
-void SetDefaultSizeWithin(GtkWidget *window, int width, int height) {
-    GdkRectangle room = RoomFor(window);
+void set_default_size_within(GtkWidget *window, int width, int height) {
+    GdkRectangle room = room_for(window);
     gtk_window_set_default_size(GTK_WINDOW(window), MIN(width, room.width),
                                 MIN(height, room.height));
 }

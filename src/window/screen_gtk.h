@@ -9,9 +9,9 @@
 // primary monitor before the window has one, less room for the frame and title bar that a
 // window manager adds. In the toolkit's units, which GDK_SCALE multiplies. Read once per
 // turn of the main loop: the window's start, before the loop turns, reads it once.
-GdkRectangle RoomFor(GtkWidget *window);
+GdkRectangle room_for(GtkWidget *window);
 
 // Sets the window's first size to `width` by `height`, each cut to the room there is.
-void SetDefaultSizeWithin(GtkWidget *window, int width, int height);
+void set_default_size_within(GtkWidget *window, int width, int height);
 
 #endif

@@ -22,9 +22,9 @@ std::string folded(const std::string &text) {
 // a line (a typed text holds no line end).
 const std::string &searched_text(const catalogue &cat, searched_cell &cell) {
     if (cell.folded.empty()) {
-        std::string text = ShownText(cell.of_group->name);
-        for (const choice_record *choice : ChoicesOf(cell.combo))
-            text += "\n" + ShownText(cat.info_of(choice->name));
+        std::string text = shown_text(cell.of_group->name);
+        for (const choice_record *choice : choices_of_menu(cell.combo))
+            text += "\n" + shown_text(cat.info_of(choice->name));
         cell.folded = folded(text);
     }
     return cell.folded;
@@ -153,7 +153,7 @@ gboolean on_window_key(GtkWidget *, GdkEvent *event, gpointer data) {
 
 } // namespace
 
-GtkWidget *NewSearchBar(row_search &search, GtkWidget *window) {
+GtkWidget *new_search_bar(row_search &search, GtkWidget *window) {
     search.bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_window_key), &search);
     GtkAccelGroup *keys = gtk_accel_group_new();
@@ -164,14 +164,14 @@ GtkWidget *NewSearchBar(row_search &search, GtkWidget *window) {
     return search.bar;
 }
 
-void AddSearchedCells(row_search &search, catalogue &cat, std::vector<searched_cell> cells) {
+void add_searched_cells(row_search &search, catalogue &cat, std::vector<searched_cell> cells) {
     search.cat = &cat;
     search.cells.insert(search.cells.end(), std::make_move_iterator(cells.begin()),
                         std::make_move_iterator(cells.end()));
     if (search.entry && gtk_entry_get_text_length(GTK_ENTRY(search.entry)) > 0) show_found(search);
 }
 
-void ForgetCells(row_search &search) {
+void forget_searched_cells(row_search &search) {
     search.cells.clear();
     search.cat = nullptr;
 }

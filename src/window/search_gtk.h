@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "central.h"
+#include "game_setup.h"
 
 // A group's cell in the panel (its name above its drop-down), and the row that holds it.
 struct searched_cell {
@@ -33,13 +33,13 @@ struct row_search {
 };
 
 // Makes the search bar, hidden until Ctrl+F or typing into `window` opens it.
-GtkWidget *NewSearchBar(row_search &search, GtkWidget *window);
+GtkWidget *new_search_bar(row_search &search, GtkWidget *window);
 
 // Takes further cells of the panel, made from `cat`, and shows only those that the search
 // in force finds.
-void AddSearchedCells(row_search &search, catalogue &cat, std::vector<searched_cell> cells);
+void add_searched_cells(row_search &search, catalogue &cat, std::vector<searched_cell> cells);
 
 // Lets go of the cells, before the panel and the catalogue that they show go.
-void ForgetCells(row_search &search);
+void forget_searched_cells(row_search &search);
 
 #endif

@@ -37,4 +37,4 @@ static void on_startup_message(void *, const char *text, bool fatal, const char 
     if (fatal && gtk_init_check(nullptr, nullptr)) show_dialog(text, advice);
 }
 
-void ShowStartupFailuresInDialog(message_sink &sink) { sink = {on_startup_message, nullptr}; }
+void show_startup_failures_in_dialog(message_sink &sink) { sink = {on_startup_message, nullptr}; }

@@ -9,6 +9,6 @@
 // shows in a dialog when a display can be opened; the program ends once the user has
 // closed it, for the messages reported through `sink`. Without a display, standard error
 // alone has it, as before.
-void ShowStartupFailuresInDialog(message_sink &sink);
+void show_startup_failures_in_dialog(message_sink &sink);
 
 #endif

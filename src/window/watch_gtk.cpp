@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "central.h"
-#include "general.h"
+#include "descriptors.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "messages_gtk.h"
@@ -87,8 +87,8 @@ static reading read_settled(const game_setup &setup, const std::string &path, ca
         report(setup.messages, "%s", text.error().message.c_str());
         return reading::unreadable;
     }
-    if (!ReloadConfigFrom(read, text->fd())) return reading::unreadable;
-    broken = or_fatal(setup.messages, ReadCurrentChoicesFrom(setup.settings, read, text->fd()));
+    if (!reread_game_header_from(read, text->fd())) return reading::unreadable;
+    broken = or_fatal(setup.messages, read_current_choices_from(setup.settings, read, text->fd()));
     bool still = fstat(fd.fd, &st) == 0 && same_stamp(stamp_of(st), before) &&
                  same_stamp(stamp_at(AT_FDCWD, path.c_str()), before) &&
                  !(now == writers::held_off && writer_arrived(fd.fd));
@@ -102,7 +102,7 @@ static void follow_file(game_watch &watch) {
     game_setup &setup = watch.setup;
     catalogue read;
     std::vector<broken_group> broken;
-    reading result = read_settled(setup, GameFilePath(setup), read, broken);
+    reading result = read_settled(setup, game_file_path(setup), read, broken);
     if (result != reading::done) {
         if (result == reading::unsettled) return follow_later(watch);
         report(setup.messages, _("Unable to read from %s\n"), setup.settings.config_file.c_str());
@@ -116,7 +116,7 @@ static void follow_file(game_watch &watch) {
         setup.choices = std::move(read);
         watch.panel.fill_panel(watch.panel.window);
     }
-    WarnAboutBrokenGroups(watch.messages, broken);
+    warn_about_broken_groups(watch.messages, broken);
 }
 
 static gboolean on_settled(gpointer watch) {
@@ -124,7 +124,7 @@ static gboolean on_settled(gpointer watch) {
     state.pending = 0;
     // A message that ends the program is on screen, maybe in the middle of a pick: the
     // records must stay as they are until the process ends.
-    if (!EndingWithMessage(state.messages)) follow_file(state);
+    if (!ending_with_message(state.messages)) follow_file(state);
     return G_SOURCE_REMOVE;
 }
 
@@ -147,12 +147,12 @@ static void watch_path(const char *path, game_watch &watch) {
     g_signal_connect(monitor, "changed", G_CALLBACK(on_file_event), &watch);
 }
 
-void WatchGameFile(game_setup &setup, message_area &messages, const panel_calls &panel) {
+void watch_game_file(game_setup &setup, message_area &messages, const panel_calls &panel) {
     // Kept, as the monitors are, for as long as the window is open.
     game_watch *watch = new game_watch{setup, messages, panel};
     // A pick puts a new file in place of the old one, so the watch is on the name that
     // picks write back to, not on the file that happens to bear it.
-    std::string path = GameFilePath(setup);
+    std::string path = game_file_path(setup);
     watch_path(path.c_str(), *watch);
     // A link is followed when the file is written, so the file it leads to changes too,
     // in a directory that a watch on the link's name does not see.

@@ -3,7 +3,7 @@
 #ifndef SETUP_WATCH_GTK_H
 #define SETUP_WATCH_GTK_H
 
-#include "central.h"
+#include "game_setup.h"
 #include "messages_gtk.h"
 
 // What the window does when the file changed: with the same groups and choices it shows
@@ -19,6 +19,6 @@ struct panel_calls {
 // Starts watching the file that picks write back to; the window then follows each change,
 // into `setup`'s catalogue, and says in `messages` which groups are broken. Both must
 // outlive the window.
-void WatchGameFile(game_setup &setup, message_area &messages, const panel_calls &panel);
+void watch_game_file(game_setup &setup, message_area &messages, const panel_calls &panel);
 
 #endif

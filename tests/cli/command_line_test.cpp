@@ -18,14 +18,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
-#include "general.h"
+#include "descriptors.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "large_game_file.h"
 #include "live_blocks.h"
 #include "pick.h"
 #include "run_program.h"
 #include "settings.h"
+#include "single_group_reads.h"
 #include "test_support.h"
 
 namespace {
@@ -516,10 +517,10 @@ int PickInProcess(const std::string &dir,
     game_setup setup;
     setup.settings.config_file = dir + "/quorvane.xml";
     setup.settings.temp_file = dir + "/quorvane.xml.temp";
-    Unfailed(LoadConfig(setup));
+    Unfailed(read_game_header(setup));
     std::vector<pick_request> requests;
     for (const auto &[group, choice] : sets) requests.push_back({group, choice});
-    pick_result result = Unfailed(PickChoices(setup, requests)).result;
+    pick_result result = Unfailed(pick_choices(setup, requests)).result;
     return result == pick_result::write_failed || result == pick_result::refused ? 1 : 0;
 }
 
@@ -581,7 +582,7 @@ TEST_F(CommandLineTest, GeneratedFilesSwitchAsThePickInProcess) {
 std::string LiveChoices(const std::string &path) {
     game_setup setup;
     setup.settings.config_file = path;
-    Unfailed(LoadConfig(setup));
+    Unfailed(read_game_header(setup));
     std::string text;
     for (const group &G : setup.choices.groups) {
         unique_fd fd(open(path.c_str(), O_RDONLY));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
-#include "central.h"
+#include "game_setup.h"
 #include "live_blocks.h"
 #include "test_support.h"
 
@@ -98,7 +98,7 @@ TEST_F(CatalogueTest, CurrentChoiceIsKeptApartFromTheSetLine) {
          "<!-- #A -->\na\n<!-- #end -->\n<!-- #B\nb\n#end -->\n");
     const group &G = *setup.choices.find_group("G"), &H = *setup.choices.find_group("H");
     EXPECT_EQ(G.current, std::nullopt);
-    Unfailed(ReadCurrentChoices(setup));
+    Unfailed(read_current_choices(setup));
     EXPECT_EQ(G.setting, "B");
     EXPECT_EQ(G.current, "A");
     EXPECT_EQ(H.setting, "C");

@@ -9,9 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
 #include "file_check.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "pick.h"
@@ -63,16 +62,17 @@ TEST_F(FailureTest, GameFileFailuresComeBackWithTheirMessageAndNothingSaid) {
         std::string message;
     };
     const std::vector<FailureCase> cases = {
-        {"the header of a missing game file", false, [&] { return LoadConfig(setup); }, unreadable},
+        {"the header of a missing game file", false, [&] { return read_game_header(setup); },
+         unreadable},
         {"the current choices of a missing game file", false,
-         [&] { return failure_of(ReadCurrentChoices(setup)); }, unreadable},
+         [&] { return failure_of(read_current_choices(setup)); }, unreadable},
         {"the check of a missing game file", false,
-         [&] { return failure_of(CheckGameFile(setup)); }, unreadable},
+         [&] { return failure_of(check_game_file(setup)); }, unreadable},
         {"a pick in a missing game file", false,
-         [&] { return failure_of(PickChoice(setup, "G", "B")); }, unreadable},
+         [&] { return failure_of(pick_choice(setup, "G", "B")); }, unreadable},
         {"a pick without a temporary file", true,
-         [&] { return failure_of(PickChoice(setup, "G", "B")); }, unwritable},
-        {"a pass without a temporary file", true, [&] { return EnableSetting(setup, name, group); },
+         [&] { return failure_of(pick_choice(setup, "G", "B")); }, unwritable},
+        {"a pass without a temporary file", true, [&] { return enable_choice(setup, name, group); },
          unwritable},
     };
     for (const FailureCase &c : cases) {
@@ -130,7 +130,7 @@ TEST_F(FailureTest, SettingsFailuresComeBackWithTheirAdviceAfterWhatWasSaid) {
         setup.settings = program_settings();
         unlink("setup.config");
         if (c.settings) write_file(work / "setup.config", *c.settings);
-        settings_reading read = LoadMainConfig(setup.settings, setup.places);
+        settings_reading read = read_program_settings(setup.settings, setup.places);
         EXPECT_EQ(joined(read.warnings), c.said);
         const std::optional<failure> &error = read.error;
         ASSERT_TRUE(error);
@@ -154,9 +154,9 @@ TEST(SaidByCallers, SettingsPickAndCheckPrintNothingAndHandTheirTextsBack) {
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    settings_reading read = LoadMainConfig(setup.settings, setup.places);
-    or_failure<pick_outcome> picked = PickChoice(setup, "Detail", "high");
-    or_failure<std::vector<file_fault>> faults = CheckGameFile(setup);
+    settings_reading read = read_program_settings(setup.settings, setup.places);
+    or_failure<pick_outcome> picked = pick_choice(setup, "Detail", "high");
+    or_failure<std::vector<file_fault>> faults = check_game_file(setup);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 

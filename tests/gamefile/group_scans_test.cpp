@@ -6,11 +6,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "general.h"
+#include "descriptors.h"
 #include "group_scans.h"
 #include "header_reader.h"
 #include "large_game_file.h"
 #include "live_blocks.h"
+#include "single_group_reads.h"
 #include "test_support.h"
 
 namespace {

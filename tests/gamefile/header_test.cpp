@@ -105,7 +105,7 @@ TEST_F(CatalogueTest, FileOnlyInTheInstallationDirectoryIsReadFromThere) {
     write_file(installed / "only.conf", "#groups there\n");
     setup.settings.config_file = "only.conf";
     ScopedChdir here(dir.path());
-    Unfailed(LoadConfig(setup));
+    Unfailed(read_game_header(setup));
     setup.places.installation.clear();
     expect_groups(setup.choices, {{"there", nullptr}});
     EXPECT_TRUE(setup.game_file_installed);

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "catalogue_fixture.h"
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "settings.h"
 #include "switch_passes.h"
 #include "switcher.h"
@@ -25,7 +24,7 @@ class SwitchFileTest : public ::testing::Test {
         setup.settings.config_file = dir / "game.conf";
         setup.settings.temp_file = dir / "game.temp";
         char name[] = "A", group[] = "G";
-        Unfailed(Modconfig(setup, setting, name, group));
+        Unfailed(switch_choice_blocks(setup, setting, name, group));
         return read_file(dir / "game.conf");
     }
     TempDir dir;
@@ -84,7 +83,7 @@ TEST_F(SettingsBytesTest, SettingsReaderStopsEachLineAtANulAndKeepsOtherBytes) {
                                      "temp_file t\x01\x7f\n"
                                      "columns 4\0 0\n"s);
     ScopedChdir here(dir.path());
-    settings_reading read = LoadMainConfig(setup.settings, setup.places);
+    settings_reading read = read_program_settings(setup.settings, setup.places);
     EXPECT_EQ(joined(read.warnings), "");
     Unfailed(read.error);
     EXPECT_EQ(setup.settings.program_name, "Ga");

@@ -4,8 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "installation_copy.h"
 #include "test_support.h"
 
@@ -28,7 +27,7 @@ class InstallationCopyTest : public ::testing::Test {
     }
     or_failure<installation_copy> Read() {
         ScopedChdir here(work.path());
-        return ReadInstallationCopy(setup);
+        return read_installation_copy(setup);
     }
 };
 
@@ -52,11 +51,11 @@ TEST_F(InstallationCopyTest, GivesEachGroupTheChoiceTheGameReadsThere) {
         SCOPED_TRACE(std::string(c.group) + "=" + (c.current ? c.current : "(none)"));
         std::optional<std::string> current;
         if (c.current) current = c.current;
-        const std::string *differing = DifferingInstalledChoice(copy, c.group, current);
+        const std::string *differing = differing_installed_choice(copy, c.group, current);
         EXPECT_EQ(differing ? *differing : "(not marked)",
                   c.differing ? c.differing : "(not marked)");
     }
-    EXPECT_EQ(InstalledChoice(copy, "Textures"), nullptr);
+    EXPECT_EQ(installed_choice(copy, "Textures"), nullptr);
 }
 
 TEST_F(InstallationCopyTest, NothingDiffersWithoutASeparateCopy) {
@@ -76,7 +75,7 @@ TEST_F(InstallationCopyTest, NothingDiffersWithoutASeparateCopy) {
     EXPECT_EQ(copy.absence, "There is nothing to reset to: the game's file in use is the "
                             "installation's own copy, " +
                                 own + "\n");
-    EXPECT_EQ(DifferingInstalledChoice(copy, "Sound", "off"), nullptr);
+    EXPECT_EQ(differing_installed_choice(copy, "Sound", "off"), nullptr);
 
     // Found only in the installation, the file in use is that copy itself.
     unlink((work / "game.xml").c_str());

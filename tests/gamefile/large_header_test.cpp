@@ -5,8 +5,7 @@
 #include <string>
 
 #include "catalogue_fixture.h"
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "large_game_file.h"
 #include "switch_passes.h"
 #include "switcher.h"
@@ -35,8 +34,8 @@ TEST_F(CatalogueTest, LargeHeadersLoadAndSwitchAChoice) {
         ASSERT_EQ(current, cat.find_choice(choice_name(last_group * 10)));
         record->setting = picked->name;
         std::string off = current->name, on = picked->name, in = record->name;
-        Unfailed(DisableSetting(setup, off.data(), in.data()));
-        Unfailed(EnableSetting(setup, on.data(), in.data()));
+        Unfailed(disable_choice(setup, off.data(), in.data()));
+        Unfailed(enable_choice(setup, on.data(), in.data()));
         EXPECT_EQ(read_file(dir / "game.conf"), large_game_file(choices, last_group * 10 + 1));
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "block_lines.h"
+#include "single_group_reads.h"
 #include "switcher.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(SwitchLine, KeepsEveryByteButTheMarkersItMustChange) {
         SCOPED_TRACE(c.what);
         switch_pass pass{c.form, "A", "G", c.inside ? c.form : 0};
         std::string out;
-        EXPECT_EQ(SwitchLine(pass, c.line, out), c.switched);
+        EXPECT_EQ(switch_one_line(pass, c.line, out), c.switched);
         EXPECT_EQ(out, c.after + "\n");
     }
 }
@@ -124,7 +125,7 @@ TEST(SwitchLine, ReplacesTheSetLinesValueWhole) {
     for (const auto &c : cases) {
         switch_pass pass{2, c.name, "G", 0};
         std::string out;
-        EXPECT_EQ(SwitchLine(pass, c.line, out), c.switched) << c.line;
+        EXPECT_EQ(switch_one_line(pass, c.line, out), c.switched) << c.line;
         EXPECT_EQ(out, c.after + "\n") << c.line;
     }
 }

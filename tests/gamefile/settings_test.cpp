@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "central.h"
+#include "game_setup.h"
 #include "settings.h"
 #include "test_support.h"
 
@@ -15,7 +15,7 @@ class SettingsTest : public ::testing::Test {
     std::string Load(const std::string &content) {
         write_file(work / "setup.config", content);
         ScopedChdir here(work.path());
-        settings_reading read = LoadMainConfig(setup.settings, setup.places);
+        settings_reading read = read_program_settings(setup.settings, setup.places);
         Unfailed(read.error);
         return joined(read.warnings);
     }
@@ -126,7 +126,7 @@ TEST_F(SettingsTest, FallsBackToTheInstallationDirectory) {
     setup.places.installation = installed.path().c_str();
     write_file(installed / "setup.config", "config_file installed\ncolumns 1\n");
     ScopedChdir here(work.path());
-    Unfailed(LoadMainConfig(setup.settings, setup.places).error);
+    Unfailed(read_program_settings(setup.settings, setup.places).error);
     EXPECT_EQ(setup.settings.config_file, "installed");
     EXPECT_EQ(setup.settings.columns, 1);
 }

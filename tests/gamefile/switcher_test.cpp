@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "block_lines.h"
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "large_game_file.h"
 #include "pick.h"
 #include "settings.h"
+#include "single_group_reads.h"
 #include "switch_passes.h"
 #include "switcher.h"
 #include "test_support.h"
@@ -40,7 +40,8 @@ class SwitcherTest : public ::testing::Test {
         return Pass(setting, name, group);
     }
     std::string Pass(int setting, const char *name, const char *group) {
-        Unfailed(Modconfig(setup, setting, const_cast<char *>(name), const_cast<char *>(group)));
+        Unfailed(switch_choice_blocks(setup, setting, const_cast<char *>(name),
+                                      const_cast<char *>(group)));
         std::string result = read_file(target);
         EXPECT_EQ(read_file(temp), result);
         return result;
@@ -207,7 +208,7 @@ TEST_F(SwitcherTest, WritesBackToTheInstallationCopyWhenTheFileWasFoundThere) {
     setup.game_file_installed = true;
     {
         ScopedChdir here(dir.path());
-        Unfailed(DisableSetting(setup, const_cast<char *>("A"), const_cast<char *>("G")));
+        Unfailed(disable_choice(setup, const_cast<char *>("A"), const_cast<char *>("G")));
     }
     EXPECT_EQ(read_file(install / "game.conf"), "<!-- #A\nx\n#end -->\n");
     EXPECT_EQ(read_file(temp), "<!-- #A\nx\n#end -->\n");
@@ -228,7 +229,7 @@ std::string SwitchEachLine(switch_pass pass, const std::string &bytes) {
         if (parse_line_in(xml, line, cut).kind == line_kind::plain)
             out.append(line).append("\n");
         else
-            SwitchLine(pass, line, out);
+            switch_one_line(pass, line, out);
         if (last_without_end) out.pop_back();
         begin = end + 1;
     }
@@ -295,10 +296,10 @@ TEST_F(SwitcherTest, PickSwitchesFromTheChoiceThatTheFileNames) {
     for (const PickCase &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.before);
-        Unfailed(LoadConfig(setup));
+        Unfailed(read_game_header(setup));
         // Memory says otherwise: the pick must not believe it.
         setup.choices.find_group("G")->setting = "A";
-        pick_outcome outcome = Unfailed(PickChoice(setup, "G", c.choice));
+        pick_outcome outcome = Unfailed(pick_choice(setup, "G", c.choice));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.setting, c.setting);
         EXPECT_EQ(read_file(target), c.after);
@@ -335,8 +336,8 @@ TEST_F(SwitcherTest, PickFromAChoiceWritesOnlyWhileTheFileHoldsIt) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.before);
-        Unfailed(LoadConfig(setup));
-        pick_outcome outcome = Unfailed(PickChoiceFrom(setup, "G", "A", c.from));
+        Unfailed(read_game_header(setup));
+        pick_outcome outcome = Unfailed(pick_choice_from(setup, "G", "A", c.from));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.before, c.was);
         EXPECT_EQ(outcome.setting, c.setting);
@@ -351,9 +352,9 @@ TEST_F(SwitcherTest, PickTakesTheGroupsChoicesFromTheFileNotFromMemory) {
     const std::string a_live = "<!-- #A -->\na\n<!-- #end -->\n";
     const std::string b_off = "<!-- #B\nb\n#end -->\n";
     write_file(target, "#groups G\n");
-    Unfailed(LoadConfig(setup));
+    Unfailed(read_game_header(setup));
     write_file(target, "#groups G\n#cat G A B\n#set G A\n" + a_live + b_off);
-    pick_outcome outcome = Unfailed(PickChoice(setup, "G", "B"));
+    pick_outcome outcome = Unfailed(pick_choice(setup, "G", "B"));
     EXPECT_EQ(outcome.result, pick_result::switched);
     EXPECT_EQ(outcome.setting, "B");
     EXPECT_EQ(read_file(target), "#groups G\n#cat G A B\n#set G B\n<!-- #A\na\n#end -->\n"
@@ -397,16 +398,16 @@ TEST_F(SwitcherTest, ManyPicksAtOnceWriteWhatPicksInTurnWrite) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(target, c.text);
-        Unfailed(LoadConfig(setup));
+        Unfailed(read_game_header(setup));
         for (const pick_request &pick : c.picks)
-            ASSERT_EQ(Unfailed(PickChoice(setup, pick.group.c_str(), pick.choice.c_str())).result,
+            ASSERT_EQ(Unfailed(pick_choice(setup, pick.group.c_str(), pick.choice.c_str())).result,
                       pick_result::switched);
         const std::string in_turn = read_file(target);
         setup.choices = catalogue();
 
         write_file(target, c.text);
-        Unfailed(LoadConfig(setup));
-        picks_outcome outcome = Unfailed(PickChoices(setup, c.picks));
+        Unfailed(read_game_header(setup));
+        picks_outcome outcome = Unfailed(pick_choices(setup, c.picks));
         EXPECT_EQ(outcome.result, pick_result::switched);
         EXPECT_EQ(read_file(target), in_turn);
         EXPECT_EQ(read_file(temp), in_turn);

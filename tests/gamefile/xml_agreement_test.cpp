@@ -12,13 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
-#include "general.h"
+#include "descriptors.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "live_blocks.h"
 #include "parser_reading.h"
 #include "pick.h"
 #include "settings.h"
+#include "single_group_reads.h"
 #include "test_support.h"
 
 namespace {
@@ -217,9 +218,9 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
                 << "block on line " << block.line;
             ++(block.live ? live : commented);
         }
-        Unfailed(LoadConfig(setup));
+        Unfailed(read_game_header(setup));
         unique_fd fd(open(path.c_str(), O_RDONLY));
-        Unfailed(ReadCurrentChoicesFrom(setup.settings, setup.choices, fd.fd));
+        Unfailed(read_current_choices_from(setup.settings, setup.choices, fd.fd));
         for (const Group &group : file.groups) {
             const struct group *shown = setup.choices.find_group(group.name);
             std::optional<std::string> program = shown ? shown->current : std::nullopt;
@@ -234,9 +235,9 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
             const std::string &choice = group.choices[random() % group.choices.size()];
             SCOPED_TRACE(group.name + "=" + choice);
             std::string before = read_file(path);
-            Unfailed(LoadConfig(setup));
+            Unfailed(read_game_header(setup));
             pick_result result =
-                Unfailed(PickChoice(setup, group.name.c_str(), choice.c_str())).result;
+                Unfailed(pick_choice(setup, group.name.c_str(), choice.c_str())).result;
             setup.choices = catalogue();
             std::string after = read_file(path);
             if (result == pick_result::refused) {
@@ -252,9 +253,9 @@ TEST_F(XmlAgreementTest, TheProgramReadsWhatTheParserReadsBeforeAndAfterPicks) {
                 << after;
             std::vector<Block> blocks_after = ProgramBlocks(path);
             // The program shows the choice that the parser's reading makes current.
-            Unfailed(LoadConfig(setup));
+            Unfailed(read_game_header(setup));
             unique_fd again(open(path.c_str(), O_RDONLY));
-            Unfailed(ReadCurrentChoicesFrom(setup.settings, setup.choices, again.fd));
+            Unfailed(read_current_choices_from(setup.settings, setup.choices, again.fd));
             const struct group *shown = setup.choices.find_group(group.name);
             std::optional<std::string> program = shown ? shown->current : std::nullopt;
             EXPECT_EQ(program, ParsersChoice(group, blocks_after, *now,

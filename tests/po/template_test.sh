@@ -31,7 +31,7 @@ done < <(grep -rhoP 'TRANSLATORS: \K.*' "$top/src" | sed 's/ *\*\/$//')
 
 # A text literal handed to a function that shows or reports it, where it would pass by
 # gettext; formats made of conversions alone ("%s", "%s\n") carry no words.
-shown='\b(report|report_fatal|formatted|failed|ShowError|gtk_label_new|gtk_button_new_with_mnemonic|gtk_button_new_with_label|gtk_window_set_title|atk_object_set_name)\([^;"]*?(?<!_\()(?<!ngettext\()"(?!(%[-0-9.*]*[a-z]+|\\n)*")'
+shown='\b(report|report_fatal|formatted|failed|show_error|gtk_label_new|gtk_button_new_with_mnemonic|gtk_button_new_with_label|gtk_window_set_title|atk_object_set_name)\([^;"]*?(?<!_\()(?<!ngettext\()"(?!(%[-0-9.*]*[a-z]+|\\n)*")'
 if found=$(grep -rnP "$shown" "$top/src"); then
     echo "FAIL: texts shown without gettext:"
     echo "$found"

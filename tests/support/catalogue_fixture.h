@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "settings.h"
 #include "test_support.h"
@@ -17,7 +16,7 @@ class CatalogueTest : public ::testing::Test {
         write_file(dir / "game.conf", header);
         setup.settings = program_settings();
         setup.settings.config_file = dir / "game.conf";
-        Unfailed(LoadConfig(setup));
+        Unfailed(read_game_header(setup));
     }
     TempDir dir;
     game_setup setup;

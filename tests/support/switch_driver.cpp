@@ -14,8 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "central.h"
-#include "general.h"
+#include "game_setup.h"
 #include "header_reader.h"
 #include "pick.h"
 #include "report.h"
@@ -53,15 +52,15 @@ int main(int argc, char **argv) {
     char *group = argv[8];
     int status = 0;
     // A failure ends the driver as it ends the program: its message, then status 255.
-    if (action == "disable") or_fatal(setup.messages, DisableSetting(setup, name, group));
-    if (action == "enable") or_fatal(setup.messages, EnableSetting(setup, name, group));
+    if (action == "disable") or_fatal(setup.messages, disable_choice(setup, name, group));
+    if (action == "enable") or_fatal(setup.messages, enable_choice(setup, name, group));
     while (action == "toggle") {
-        or_fatal(setup.messages, DisableSetting(setup, name, group));
-        or_fatal(setup.messages, EnableSetting(setup, name, group));
+        or_fatal(setup.messages, disable_choice(setup, name, group));
+        or_fatal(setup.messages, enable_choice(setup, name, group));
     }
-    if (action == "pick" || action == "picks") or_fatal(setup.messages, LoadConfig(setup));
+    if (action == "pick" || action == "picks") or_fatal(setup.messages, read_game_header(setup));
     if (action == "pick") {
-        pick_outcome outcome = or_fatal(setup.messages, PickChoice(setup, group, name));
+        pick_outcome outcome = or_fatal(setup.messages, pick_choice(setup, group, name));
         report_each(setup.messages, outcome.said);
         if (!wrote(outcome.result)) status = 1;
     }
@@ -71,6 +70,6 @@ int main(int argc, char **argv) {
     for (std::vector<std::string> names = split_at_commas(name); action == "picks";)
         for (const std::string &choice : names)
             report_each(setup.messages,
-                        or_fatal(setup.messages, PickChoice(setup, group, choice.c_str())).said);
+                        or_fatal(setup.messages, pick_choice(setup, group, choice.c_str())).said);
     return status;
 }

@@ -8,7 +8,7 @@
 
 // One attempt at a pass; false when another program changed the file meanwhile.
 static or_failure<bool> modify_once(const game_setup &setup, int setting, char *name, char *group) {
-    file_turn turn = take_turn(GameFilePath(setup));
+    file_turn turn = take_turn(game_file_path(setup));
     or_failure<game_source> source = open_source(setup, turn);
     if (!source.ok()) return source.error();
     if (!source->settled) return false;
@@ -21,21 +21,22 @@ static or_failure<bool> modify_once(const game_setup &setup, int setting, char *
     return *result != rewrite_result::changed;
 }
 
-std::optional<failure> Modconfig(const game_setup &setup, int setting, char *name, char *group) {
+std::optional<failure> switch_choice_blocks(const game_setup &setup, int setting, char *name,
+                                            char *group) {
     for (int attempt = 0;;) {
         or_failure<bool> done = modify_once(setup, setting, name, group);
         if (!done.ok()) return done.error();
         if (*done) return std::nullopt;
         if (!another_attempt(attempt)) {
-            report(setup.messages, "%s", KeptChangingText(setup).c_str());
+            report(setup.messages, "%s", kept_changing_text(setup).c_str());
             return std::nullopt;
         }
     }
 }
 
-std::optional<failure> EnableSetting(const game_setup &setup, char *name, char *group) {
-    return Modconfig(setup, LIVE_FORM, name, group);
+std::optional<failure> enable_choice(const game_setup &setup, char *name, char *group) {
+    return switch_choice_blocks(setup, LIVE_FORM, name, group);
 }
-std::optional<failure> DisableSetting(const game_setup &setup, char *name, char *group) {
-    return Modconfig(setup, COMMENTED_FORM, name, group);
+std::optional<failure> disable_choice(const game_setup &setup, char *name, char *group) {
+    return switch_choice_blocks(setup, COMMENTED_FORM, name, group);
 }

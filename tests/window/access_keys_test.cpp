@@ -38,7 +38,7 @@ TEST(WithAccessKey, EachLabelTakesAFreeKeyAndShowsItsTextUnchanged) {
         taken_keys taken = {'r', 'x'};
         for (size_t i = 0; i < c.texts.size(); ++i) {
             SCOPED_TRACE(c.texts[i]);
-            std::string marked = WithAccessKey(c.texts[i], taken);
+            std::string marked = with_access_key(c.texts[i], taken);
             EXPECT_EQ(marked, c.marked[i]);
             EXPECT_EQ(Shown(marked), c.texts[i]);
         }
@@ -70,7 +70,7 @@ TEST(TakeAccessKeyOf, TakesTheMarkedKeyOnly) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.marked);
         taken_keys taken;
-        TakeAccessKeyOf(c.marked, taken);
+        take_access_key_of(c.marked, taken);
         EXPECT_EQ(taken, c.taken);
     }
 }

@@ -1,8 +1,8 @@
 // The values that the whole program works from: its settings, its directories and the
 // catalogue of groups and choices read from the game's configuration header. The start
 // makes them once and hands them to whoever needs them.
-#ifndef SETUP_CENTRAL_H
-#define SETUP_CENTRAL_H
+#ifndef SETUP_GAME_SETUP_H
+#define SETUP_GAME_SETUP_H
 
 #include <fcntl.h>
 #include <optional>
@@ -54,7 +54,7 @@ struct group {
 // The groups and choices of a header, in header order, with their lookups by name: the
 // first record of a name is the one found, whatever its group. The records are added
 // through add_group and add_choice, which keep the index of first records as they go, so
-// that a lookup does not walk the lists (building the panel looks up every choice, which a
+// that a lookup does not walk the records (building the panel looks up every choice, which a
 // walk makes quadratic). A header read anew makes a new catalogue: one is never added to
 // once it is read, so that the window may point at its records.
 struct catalogue {
@@ -105,6 +105,6 @@ struct game_setup {
 };
 
 // The fallback path of `name`: the installation directory, "/", name, joined as they stand.
-std::string InInstallation(const directories &places, std::string name);
+std::string in_installation(const directories &places, std::string name);
 
 #endif

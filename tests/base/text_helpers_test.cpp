@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "general.h"
+#include "text_helpers.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "central.h"
+#include "game_setup.h"
 
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-std::string InInstallation(const directories &places, std::string name) {
+std::string in_installation(const directories &places, std::string name) {
     return places.installation + "/" + name;
 }
 
