@@ -117,8 +117,9 @@ bool read_profile(const message_sink &sink, const directories &places, const std
     if (outcome == read_outcome::failed) {
         if (!error) error = errno; // of the read that failed
         // Beneath the first line, the path as the user gave it and why.
-        std::string first = formatted(_("Unable to read the profile %s\n"), name.c_str());
-        report(sink, "%s%s: %s\n", first.c_str(), name.c_str(), strerror(error));
+        std::string text = formatted(_("Unable to read the profile %s\n"), name.c_str()) + name +
+                           ": " + strerror(error) + "\n";
+        report(sink, "%s", text.c_str());
     }
     if (outcome == read_outcome::too_large) {
         /* TRANSLATORS: %s is the profile's name. */

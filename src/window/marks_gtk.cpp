@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <string>
 
+#include "choice_menus_gtk.h"
 #include "report.h"
 
 // Each drop-down that offers a reset keeps its group, and the menu it showed last; each
@@ -22,14 +23,6 @@ void read_shipped_choices(shipped_marks &marks, game_setup &setup) {
     marks.copy = installation_copy{};
     marks.copy.absence = copy.error().message;
     report(setup.messages, "%s", copy.error().message.c_str());
-}
-
-// Names and descriptions come from the game's file as raw bytes; the toolkit displays UTF-8.
-static std::string shown_text(const std::string &text) {
-    gchar *valid = g_utf8_make_valid(text.c_str(), -1);
-    std::string shown = valid;
-    g_free(valid);
-    return shown;
 }
 
 // The description of the group's shipped choice, where it differs from the current one.
