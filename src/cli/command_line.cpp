@@ -17,6 +17,7 @@
 
 #include "backup.h"
 #include "file_check.h"
+#include "file_reasons.h"
 #include "game_setup.h"
 #include "header_reader.h"
 #include "installation_copy.h"
@@ -454,10 +455,7 @@ static std::optional<int> wanted_picks(game_setup &setup, const std::vector<requ
 // The game file's path, for the labels of a diff and the JSON list: absolute, as the file is found
 // from the per-user directory, which is not where the user stands.
 static std::string labelled_path(const game_setup &setup) {
-    std::string path = game_file_path(setup);
-    if (path.empty() || path[0] == '/') return path;
-    char here[PATH_MAX];
-    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+    return absolute_path(game_file_path(setup));
 }
 
 struct change_plan {

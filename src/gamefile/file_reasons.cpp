@@ -10,14 +10,14 @@
 #include "descriptors.h"
 #include "report.h"
 
-static std::string absolute(const std::string &path) {
+std::string absolute_path(const std::string &path) {
     if (path.empty() || path[0] == '/') return path;
     char here[PATH_MAX];
     return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
 }
 
 std::string file_reason(const std::string &path, const std::string &reason) {
-    return absolute(path) + ": " + reason + "\n";
+    return absolute_path(path) + ": " + reason + "\n";
 }
 
 std::string system_reason(int error) { return strerror(error); }

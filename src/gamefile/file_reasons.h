@@ -8,6 +8,9 @@
 #include "failure.h"
 #include "game_setup.h"
 
+// The path made absolute from the working directory, where it is relative.
+std::string absolute_path(const std::string &path);
+
 // "PATH: REASON\n", with the path made absolute from the working directory.
 std::string file_reason(const std::string &path, const std::string &reason);
 

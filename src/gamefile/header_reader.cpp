@@ -156,14 +156,20 @@ static FilePtr stream_from_start(int fd) {
     return fp;
 }
 
-std::optional<failure> read_game_header(game_setup &setup) {
+or_failure<opened_game_text> open_game_text(game_setup &setup) {
     const char *name = setup.settings.config_file.c_str();
     unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
     if (!fd) return unreadable(setup.places, name);
     or_failure<game_text> text = read_game_text(fd.fd, name);
     if (!text.ok()) return text.error();
-    FilePtr fp = stream_from_start(text->fd());
-    if (!fp) return failed(_("Unable to read from %s\n"), name);
+    return opened_game_text{std::move(fd), std::move(*text)};
+}
+
+std::optional<failure> read_game_header(game_setup &setup) {
+    or_failure<opened_game_text> opened = open_game_text(setup);
+    if (!opened.ok()) return opened.error();
+    FilePtr fp = stream_from_start(opened->text.fd());
+    if (!fp) return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     setup.choices = read_header(fp.get());
     return std::nullopt;
 }

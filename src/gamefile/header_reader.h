@@ -12,6 +12,16 @@
 
 #include "failure.h"
 #include "game_setup.h"
+#include "text_form.h"
+
+// The game file, found under its plain name or else beside the program (noted in `setup`),
+// opened and decoded once for every reader that needs it; the text reads from the file
+// while it is open.
+struct opened_game_text {
+    unique_fd file;
+    game_text text;
+};
+or_failure<opened_game_text> open_game_text(game_setup &setup);
 
 // Reads the header of the game's configuration file into a new catalogue, which takes the
 // setup's old one's place, and notes where the file was found; fails, and leaves the old

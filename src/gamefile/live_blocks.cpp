@@ -202,25 +202,15 @@ or_failure<std::vector<broken_group>> read_current_choices_from(const program_se
     return broken;
 }
 
-or_failure<std::vector<broken_group>> read_current_choices(game_setup &setup) {
-    unique_fd fd(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
-    if (!fd) return unreadable(setup.places, setup.settings.config_file.c_str());
-    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
-    if (!text.ok()) return text.error();
-    return read_current_choices_from(setup.settings, setup.choices, text->fd());
-}
-
 or_failure<std::vector<broken_group>> read_game_header_with_choices(game_setup &setup) {
-    const char *name = setup.settings.config_file.c_str();
-    unique_fd fd(open_fd_here_or_installed(setup.places, name, &setup.game_file_installed));
-    if (!fd) return unreadable(setup.places, name);
-    or_failure<game_text> text = read_game_text(fd.fd, name);
-    if (!text.ok()) return text.error();
+    or_failure<opened_game_text> opened = open_game_text(setup);
+    if (!opened.ok()) return opened.error();
+    const game_text &text = opened->text;
     catalogue read;
-    if (!reread_game_header_from(read, text->fd()))
-        return failed(_("Unable to read from %s\n"), name);
+    if (!reread_game_header_from(read, text.fd()))
+        return failed(_("Unable to read from %s\n"), setup.settings.config_file.c_str());
     setup.choices = std::move(read);
-    return read_current_choices_from(setup.settings, setup.choices, text->fd());
+    return read_current_choices_from(setup.settings, setup.choices, text.fd());
 }
 
 std::string broken_group_text(const broken_group &broken) {

@@ -108,17 +108,16 @@ struct broken_group {
     std::optional<std::string> set; // the choice that its set line names
 };
 
-// Sets each group's current choice, as the game reads the file now: the one choice whose
-// blocks are all live, when exactly one is; else the choice that the group's set line
-// names, when it is one of the group's and it has no blocks or at least one of them is
-// live; else none. Returns the groups in a broken state. Fails when the file cannot be read.
-or_failure<std::vector<broken_group>> read_current_choices(game_setup &setup);
-// The same for the groups of `cat`, from the open game file `fd`, read from its start.
+// Sets each group of `cat`'s current choice, as the game reads the open game file `fd`, from
+// its start: the one choice whose blocks are all live, when exactly one is; else the choice
+// that the group's set line names, when it is one of the group's and it has no blocks or at
+// least one of them is live; else none. Returns the groups in a broken state. Fails when the
+// file cannot be read.
 or_failure<std::vector<broken_group>> read_current_choices_from(const program_settings &settings,
                                                                 catalogue &cat, int fd);
 
 // Reads the header into a new catalogue, as read_game_header does, and sets each group's current
-// choice, as read_current_choices does, from one opening and decoding of the game file.
+// choice, as read_current_choices_from does, from one opening and decoding of the game file.
 // Returns the groups in a broken state; fails as read_game_header does.
 or_failure<std::vector<broken_group>> read_game_header_with_choices(game_setup &setup);
 

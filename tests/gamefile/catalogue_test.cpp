@@ -6,6 +6,7 @@
 #include "catalogue_fixture.h"
 #include "game_setup.h"
 #include "live_blocks.h"
+#include "single_group_reads.h"
 #include "test_support.h"
 
 namespace {

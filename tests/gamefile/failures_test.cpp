@@ -15,6 +15,7 @@
 #include "live_blocks.h"
 #include "pick.h"
 #include "settings.h"
+#include "single_group_reads.h"
 #include "switch_passes.h"
 #include "switcher.h"
 #include "test_support.h"

@@ -87,3 +87,11 @@ bool switch_one_line(switch_pass &pass, std::string_view line, std::string &out)
     std::string cut;
     return !switch_line(pass, line, out, cut);
 }
+
+or_failure<std::vector<broken_group>> read_current_choices(game_setup &setup) {
+    unique_fd fd(open_regular_file(AT_FDCWD, game_file_path(setup).c_str()));
+    if (!fd) return unreadable(setup.places, setup.settings.config_file.c_str());
+    or_failure<game_text> text = read_game_text(fd.fd, setup.settings.config_file.c_str());
+    if (!text.ok()) return text.error();
+    return read_current_choices_from(setup.settings, setup.choices, text->fd());
+}

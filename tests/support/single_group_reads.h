@@ -21,6 +21,10 @@ std::optional<group_blocks> read_group_blocks(const char *group, int fd);
 // value of the group's last set line that follows the group's declaration.
 or_failure<std::optional<std::string>> read_setting(const game_setup &setup, const char *group);
 
+// Each group's current choice, as read_current_choices_from sets it, from the game file
+// as it stands, opened on its own.
+or_failure<std::vector<broken_group>> read_current_choices(game_setup &setup);
+
 // Appends the rewritten form of one line, given without its line end, and "\n" to `out`.
 // False when the rewrite would change how the line is read (text beside its markers moved
 // into or out of a comment, a set line given a name that holds "-->"): the line is then
